@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Ferolune need, only
+# those that are missing, without questions. Safe to run again.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache git
+    juce-modules-source lv2-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev
+    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
+    libzita-convolver-dev
+    xvfb xdotool x11-apps imagemagick
+    sox espeak-ng fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# No recommends: JUCE's module package would otherwise pull in a whole desktop.
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

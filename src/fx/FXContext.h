@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+class DryBufferPool;
+
+// The replacing processing context handed down a chain: one block processed in
+// place, plus the pool from which mixers and stages borrow scratch buffers
+// during this block.
+struct FXContext : juce::dsp::ProcessContextReplacing<float>
+{
+    FXContext (juce::dsp::AudioBlock<float>& block, DryBufferPool* pool) noexcept
+        : juce::dsp::ProcessContextReplacing<float> (block), dryPool (pool)
+    {
+    }
+
+    DryBufferPool* dryPool = nullptr;
+};
+
+using FXContextNonReplacing = juce::dsp::ProcessContextNonReplacing<float>;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct PoolBuffer;
+
+// Lock-free Treiber stack of buffer pointers. The 64-bit head packs a 48-bit
+// node address with a 16-bit change counter in the upper bits, incremented on
+// every pop, so a pop cannot be fooled by a node that was popped and pushed
+// back in between (ABA). Nodes are never freed while the stack is in use:
+// the owner recycles them through a second stack.
+class TaggedStack
+{
+public:
+    struct Node
+    {
+        std::atomic<Node*> next { nullptr };
+        PoolBuffer* buffer = nullptr;
+    };
+
+    void push (Node* node) noexcept;
+    Node* pop() noexcept;
+    bool isEmpty() const noexcept;
+    // Diagnostic: counts the nodes; only meaningful while nobody pushes or pops.
+    int size() const noexcept;
+    // Not thread-safe: only while nobody pushes or pops.
+    void clear() noexcept { head.store (0); }
+
+private:
+    static constexpr int pointerBits = 48;
+    static constexpr std::uint64_t pointerMask = (std::uint64_t { 1 } << pointerBits) - 1;
+
+    static std::uint64_t pack (Node* node, std::uint64_t counter) noexcept
+    {
+        return (counter << pointerBits) | (reinterpret_cast<std::uintptr_t> (node) & pointerMask);
+    }
+    static Node* pointerOf (std::uint64_t tagged) noexcept { return reinterpret_cast<Node*> (tagged & pointerMask); }
+    static std::uint64_t counterOf (std::uint64_t tagged) noexcept { return tagged >> pointerBits; }
+
+    std::atomic<std::uint64_t> head { 0 };
+};
