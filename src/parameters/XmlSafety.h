@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Guards in front of JUCE's XML parser, which recurses once per nesting
+// level: documents nested deeper than any this plug-in writes are refused
+// before parsing, so hostile host state or preset files cannot exhaust the stack.
+namespace XmlSafety
+{
+// Deeper than any document of ours (state: 3 levels) by a wide margin.
+constexpr int maxNestingDepth = 32;
+
+// True when no element in the text nests deeper than maxDepth (a conservative scan).
+bool nestingIsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
+
+// Parses a document, or returns null when it does not parse or nests too deeply.
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+// Parses a file, or returns null as above (also when it cannot be read).
+std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+// Reads host-state data in JUCE's binary XML wrapping (magic number, length,
+// UTF-8 text); null when the data is not such a wrapping or fails as above.
+std::unique_ptr<juce::XmlElement> readWrappedState (const void* data, int sizeInBytes);
+} // namespace XmlSafety

@@ -1,0 +1,59 @@
+#include "processor/Processor.h"
+
+#include "processor/BlockLevel.h"
+
+Processor::Processor() = default;
+Processor::~Processor() = default;
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void Processor::postPrepare (bool)
+{
+    auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
+    inputGainParameter.setCallback ([this] (float decibels) {
+        inputGain = std::pow (10.0f, decibels / 20.0f);
+    });
+
+    // The value the host or a restored state set before is in effect from now on.
+    std::get<inputGainIndex> (preset->getValues())->pushValue();
+}
+
+void Processor::preProcess (FXContext& context)
+{
+    auto& block = context.getOutputBlock();
+    const auto gain = inputGain.load();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain, (int) block.getNumSamples());
+    inputLevel = blockLevel (block);
+}
+
+void Processor::postProcess (FXContext& context)
+{
+    outputLevel = blockLevel (context.getOutputBlock());
+}
+
+void Processor::preBypass (FXContext& context)
+{
+    inputLevel = blockLevel (context.getOutputBlock());
+}
+
+void Processor::postBypass (FXContext&)
+{
+    outputLevel = 0.0f;
+}
+
+void Processor::processBypassedDouble (juce::AudioBuffer<double>& buffer)
+{
+    inputLevel = blockLevel (buffer);
+    outputLevel = 0.0f;
+}
+
+void Processor::processUnavailable (FXContext& context, bool bypassedBlock)
+{
+    const auto level = blockLevel (context.getOutputBlock());
+    inputLevel = level;
+    outputLevel = bypassedBlock ? 0.0f : level;
+}
