@@ -1,0 +1,10 @@
+# The editor's artwork (drawn by tools/artwork) and its typeface.
+foreach(artwork
+        background_en.svg background_pt.svg knob.svg
+        bar_green.png bar_magenta.png bar_yellow.png bar_grey.png meter.png
+        switch_up.png switch_down.png
+        arrow_left.png arrow_left_pressed.png arrow_right.png arrow_right_pressed.png
+        button.png button_pressed.png)
+    list(APPEND FEROLUNE_ASSET_FILES ${CMAKE_CURRENT_LIST_DIR}/artwork/${artwork})
+endforeach()
+list(APPEND FEROLUNE_ASSET_FILES ${CMAKE_CURRENT_LIST_DIR}/fonts/DejaVuSans.ttf)

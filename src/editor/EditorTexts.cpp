@@ -1,0 +1,52 @@
+#include "editor/EditorTexts.h"
+
+#include <cstring>
+#include <stdexcept>
+
+juce::String EditorText::in (EditorLanguage language) const
+{
+    return juce::String::fromUTF8 (language == EditorLanguage::english ? english : portuguese);
+}
+
+namespace EditorTexts
+{
+const std::array<EditorText, 21> background { {
+    // top bar
+    { "title", "VOCAL PROCESSOR", "PROCESSADOR VOCAL" },
+    { "preset", "PRESET", "PRESET" },
+    { "brand", "FEROLUNE", "FEROLUNE" },
+    // section headings
+    { "section-input", "INPUT", "ENTRADA" },
+    { "section-tone", "TONE", "TIMBRE" },
+    { "section-space", "SPACE", "AMBI\xc3\x8a" "NCIA" },
+    { "section-detail", "DETAIL", "DEFINI\xc3\x87\xc3\x83O" },
+    { "section-output", "OUTPUT", "SA\xc3\x8d" "DA" },
+    // controls
+    { "gender", "GENDER", "G\xc3\x8aNERO" },
+    { "power", "POWER", "POT\xc3\x8a" "NCIA" },
+    { "focus", "FOCUS", "FOCO" },
+    { "fat", "FAT", "CORPO" },
+    { "doubler", "DOUBLER", "DOBRADOR" },
+    { "reverb", "REVERB", "REVERB" },
+    { "delay", "DELAY", "ECO" },
+    { "clarity", "CLARITY", "CLAREZA" },
+    { "de-esser", "DE-ESSER", "DE-ESSER" },
+    // beside the meters and the gain knobs
+    { "input-level", "LEVEL", "N\xc3\x8dVEL" },
+    { "output-level", "LEVEL", "N\xc3\x8dVEL" },
+    { "input-gain", "GAIN", "GANHO" },
+    { "output-gain", "GAIN", "GANHO" },
+} };
+
+const EditorText save { "save", "SAVE", "SALVAR" };
+const EditorText remove { "delete", "DELETE", "APAGAR" };
+const EditorText bypass { "bypass", "BYPASS", "BYPASS" };
+
+const EditorText& backgroundLabel (const char* id)
+{
+    for (const auto& text : background)
+        if (std::strcmp (text.id, id) == 0)
+            return text;
+    throw std::out_of_range (std::string ("no background label ") + id);
+}
+} // namespace EditorTexts

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// The editor's words in its two languages: the lettering drawn into the
+// background artwork (as outlines) and the captions of the text buttons.
+// Strings are UTF-8.
+enum class EditorLanguage
+{
+    english,
+    portuguese
+};
+
+struct EditorText
+{
+    const char* id;         // stable name: the label's id in the background SVG
+    const char* english;
+    const char* portuguese;
+
+    juce::String in (EditorLanguage language) const;
+};
+
+namespace EditorTexts
+{
+// Every word of the background, in drawing order.
+extern const std::array<EditorText, 21> background;
+
+extern const EditorText save;
+extern const EditorText remove;
+extern const EditorText bypass;
+
+// The background label with this id; throws std::out_of_range for an unknown id.
+const EditorText& backgroundLabel (const char* id);
+} // namespace EditorTexts
