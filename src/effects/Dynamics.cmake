@@ -1,0 +1,9 @@
+# Dynamics, gain and pan, crossover, pitch shift and multi-tap delay stages.
+ferolune_sources(ferolune_core
+    CompressorsCommon.cpp
+    RTCompressor.cpp
+    RTGain.cpp
+    RTPan.cpp
+    LinkwitzRiley4th.cpp
+    MultibandCompressor.cpp
+    MinorPitchShifter.cpp)
