@@ -1,0 +1,60 @@
+#pragma once
+
+#include "convolution/AudioFFTImpl.h"
+
+#include <vector>
+
+namespace audiofft
+{
+// Real FFT in double precision for power-of-two sizes N >= 4. The N real
+// samples are treated as N/2 complex points (even samples real, odd samples
+// imaginary), transformed by a radix-4 Stockham complex FFT of N/2 points
+// and then split into the spectrum of the real signal. Samples and bins are
+// single precision at the interface; everything in between is double.
+class OouraFFT final : public detail::AudioFFTImpl
+{
+public:
+    OouraFFT() = default;
+    ~OouraFFT() override = default;
+
+    void setSize (std::size_t size) override;
+    void forward (const float* data, float* re, float* im) override;
+    void inverse (float* data, const float* re, const float* im) override;
+
+    // Forward transform of `count` samples followed by N - count zeros; with
+    // count <= N/2 (a zero-padded block) it skips the work on the zeros.
+    void forwardPadded (const float* data, std::size_t count, float* re, float* im) noexcept;
+
+    // Current size N (0 before setSize).
+    std::size_t getSize() const noexcept { return size; }
+
+private:
+    // Forward complex DFT of the `half` points in workRe/workIm (whose upper
+    // half is not read when upperHalfZero); returns the array pair (work or
+    // scratch) that holds the result, in natural order.
+    void transformComplex (bool upperHalfZero, const double*& resultRe, const double*& resultIm) noexcept;
+
+    struct Twiddles
+    {
+        const double *c1, *s1, *c2, *s2, *c3, *s3;
+    };
+
+    template <bool upperHalfZero>
+    static void firstRadix4Pass (const double* xr, const double* xi, double* yr, double* yi,
+                                 const Twiddles& w, std::size_t m) noexcept;
+    static void radix4Pass (const double* xr, const double* xi, double* yr, double* yi,
+                            const Twiddles& w, std::size_t m, std::size_t stride) noexcept;
+    static void radix2Pass (const double* xr, const double* xi, double* yr, double* yi, std::size_t stride) noexcept;
+
+    std::size_t size = 0;
+    std::size_t half = 0; // N/2 complex points
+
+    // Per radix-4 stage of length n: w^p, w^2p, w^3p for p < n/4 (w = e^(-2 pi i / n)),
+    // stored as six runs of n/4 values: re1, im1, re2, im2, re3, im3.
+    std::vector<double> stageTwiddles;
+    // e^(-2 pi i k / N) for k = 0 .. N/4, used to split the half-size result.
+    std::vector<double> splitCos, splitSin;
+    // Ping-pong arrays of the Stockham passes.
+    std::vector<double> workRe, workIm, scratchRe, scratchIm;
+};
+} // namespace audiofft

@@ -1,0 +1,148 @@
+#include "convolution/RTSingleReverb.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <limits>
+
+template <bool FullyWet>
+RTSingleReverb<FullyWet>::RTSingleReverb() = default;
+
+template <bool FullyWet>
+RTSingleReverb<FullyWet>::~RTSingleReverb() = default;
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    numChannels = (int) spec.numChannels;
+    blockSize = (int) spec.maximumBlockSize;
+
+    convolvers.clear();
+    for (int j = 0; j < numChannels; ++j)
+        convolvers.push_back (std::make_unique<fftconvolver::FFTConvolver>());
+
+    if (response.getNumChannels() > 0)
+        loadConvolvers();
+}
+
+template <bool FullyWet>
+int RTSingleReverb<FullyWet>::responseChannelFor (int channel) const noexcept
+{
+    const auto available = response.getNumChannels();
+    if (available <= 0)
+        return 0;
+    if (channelMapping == 0)
+        return channel % available;
+    if (channelMapping == 1)
+        return juce::jmin (channel, available - 1);
+    return 0;
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::loadConvolvers()
+{
+    for (int j = 0; j < (int) convolvers.size(); ++j)
+    {
+        const float* samples = nullptr;
+        std::size_t length = 0;
+        if (response.getNumChannels() > 0)
+        {
+            samples = response.getReadPointer (responseChannelFor (j));
+            length = (std::size_t) response.getNumSamples();
+        }
+
+        // A block size of 0 cannot be partitioned: the stage then passes its
+        // input through for good rather than convolve with nothing.
+        if (! convolvers[(size_t) j]->setResponse ((std::size_t) juce::jmax (0, blockSize), samples, length))
+            bypassed = true;
+    }
+    historyClear = true;
+}
+
+template <bool FullyWet>
+bool RTSingleReverb<FullyWet>::loadResponse (const void* data, std::size_t numBytes)
+{
+    response.setSize (0, 0);
+
+    bool decoded = false;
+    if (data != nullptr && numBytes > 0)
+    {
+        auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, false);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
+
+        if (reader != nullptr)
+        {
+            stream.release(); // the reader owns the stream now
+
+            // A frame takes at least one byte: a header claiming more frames
+            // than the data holds is not trusted with an allocation.
+            const auto frames = reader->lengthInSamples;
+            const auto channels = (int) reader->numChannels;
+            if (channels > 0 && frames > 0 && frames <= (juce::int64) numBytes
+                && frames <= (juce::int64) std::numeric_limits<int>::max())
+            {
+                response.setSize (channels, (int) frames);
+                decoded = reader->read (&response, 0, (int) frames, 0, true, true);
+                if (! decoded)
+                    response.setSize (0, 0);
+            }
+        }
+    }
+
+    loadConvolvers();
+    return decoded;
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::process (const FXContext& context)
+{
+    auto& block = context.getOutputBlock();
+    const auto channels = juce::jmin ((int) block.getNumChannels(), (int) convolvers.size());
+    const auto samples = block.getNumSamples();
+
+    for (int j = 0; j < channels; ++j)
+    {
+        auto* channel = block.getChannelPointer ((size_t) j);
+        convolvers[(size_t) j]->process (channel, channel, samples);
+    }
+    historyClear = false;
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::process (const FXContextNonReplacing& context)
+{
+    const auto& in = context.getInputBlock();
+    auto& out = context.getOutputBlock();
+    const auto channels = juce::jmin ((int) in.getNumChannels(), (int) out.getNumChannels(), (int) convolvers.size());
+    const auto samples = juce::jmin (in.getNumSamples(), out.getNumSamples());
+
+    for (int j = 0; j < channels; ++j)
+        convolvers[(size_t) j]->process (in.getChannelPointer ((size_t) j), out.getChannelPointer ((size_t) j), samples);
+    historyClear = false;
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::processBypassed (const FXContext& context)
+{
+    clearHistoryOnce();
+    FX::processBypassed (context);
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::processBypassed (const FXContextNonReplacing& context)
+{
+    clearHistoryOnce();
+    FX::processBypassed (context);
+}
+
+template <bool FullyWet>
+void RTSingleReverb<FullyWet>::clearHistoryOnce() noexcept
+{
+    if (historyClear)
+        return;
+    for (auto& convolver : convolvers)
+        convolver->clearHistory();
+    historyClear = true;
+}
+
+template class RTSingleReverb<true>;

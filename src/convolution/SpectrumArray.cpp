@@ -1,0 +1,14 @@
+#include "convolution/SpectrumArray.h"
+
+#include "convolution/SpectrumBuffer.h"
+
+namespace fftconvolver
+{
+void SpectrumArray::resize (std::size_t newSpectra, std::size_t binsPerSpectrum)
+{
+    spectra = newSpectra;
+    binCount = binsPerSpectrum;
+    rowLength = SpectrumBuffer::padded (binsPerSpectrum);
+    storage.resize (2 * rowLength * newSpectra);
+}
+} // namespace fftconvolver
