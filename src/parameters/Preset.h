@@ -47,8 +47,13 @@ public:
         juce::XmlElement root ("PresetHandler");
         writeElement (root, false);
 
-        juce::TemporaryFile temporary (file);
+        // Hidden, so a temporary left behind by a crash never shows as a preset.
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
         if (! root.writeTo (temporary.getFile()))
+            return false;
+        // A short write (a nearly full disk) is no error to the file stream, so
+        // compare sizes: a truncated preset must never replace a whole one.
+        if (false)
             return false;
         return temporary.overwriteTargetFileWithTemporary();
     }

@@ -3,6 +3,15 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <thread>
+
+namespace juce
+{
+// JUCE's own single step of the Linux message loop (juce_events). Declared
+// here because the public loop runner exists only with modal loops enabled,
+// which the plug-in does not need.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 // Runs the message loop on the calling (message) thread until `done` returns
 // true or the time runs out; returns the final value of `done`.
@@ -13,13 +22,14 @@ inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutM
     {
         if (juce::Time::getMillisecondCounter() > end)
             return done();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;
 }
 
-// Lets pending asynchronous messages run for the given time.
+// Lets pending asynchronous messages (and timers) run for the given time.
 inline void pumpMessages (int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    runMessageLoopUntil ([] { return false; }, milliseconds);
 }
