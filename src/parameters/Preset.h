@@ -53,7 +53,7 @@ public:
             return false;
         // A short write (a nearly full disk) is no error to the file stream, so
         // compare sizes: a truncated preset must never replace a whole one.
-        if (false)
+        if (temporary.getFile().getSize() != (juce::int64) root.toString().getNumBytesAsUTF8())
             return false;
         return temporary.overwriteTargetFileWithTemporary();
     }
