@@ -6,4 +6,6 @@ ferolune_sources(ferolune_core
     RTPan.cpp
     LinkwitzRiley4th.cpp
     MultibandCompressor.cpp
-    MinorPitchShifter.cpp)
+    MinorPitchShifter.cpp
+    SingleTapDelay.cpp
+    SuperTapDelay.cpp)

@@ -3,4 +3,6 @@ ferolune_sources(ferolune_tests
     CompressorTest.cpp
     GainPanTest.cpp
     CrossoverTest.cpp
-    PitchShifterTest.cpp)
+    PitchShifterTest.cpp
+    DelayTest.cpp
+    DynamicsRealtimeTest.cpp)

@@ -1,0 +1,212 @@
+#include "effects/SingleTapDelay.h"
+
+#include "effects/NestedStage.h"
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// A new tap's line before prepare: JUCE's smallest delay line.
+constexpr int initialLineCapacity = 4;
+
+enum ParameterIndex
+{
+    delayTimeIndex = 0,
+    pitchIndex = 1,
+    gainIndex = 2,
+    cutoffIndex = 3,
+    panIndex = 4
+};
+} // namespace
+
+SingleTapDelay::SingleTapDelay (float time, float pitchSemitones, float linearGain, float cutoffHz, float pan)
+    : memory (new DelayMemory (initialLineCapacity)), delayTime (time), gain (linearGain), pitchEnabled (pitchSemitones != 0.0f)
+{
+    setParameter (pitchIndex, pitchSemitones);
+    setParameter (cutoffIndex, cutoffHz);
+    setParameter (panIndex, pan);
+}
+
+SingleTapDelay::~SingleTapDelay()
+{
+    delete memory.load();
+}
+
+void SingleTapDelay::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case delayTimeIndex: setDelayTime (value); break;
+        case pitchIndex: pitchShifter.setParameter (0, value); break;
+        case gainIndex: gain = value; break;
+        case cutoffIndex:
+            // A cutoff of 0 or less (or NaN) switches the tone filter off and keeps its frequency.
+            if (value > 0.0f)
+            {
+                lowPass.bypassed = false;
+                lowPass.setParameter (0, value);
+            }
+            else
+            {
+                lowPass.bypassed = true;
+            }
+            break;
+        case panIndex: panner.setParameter (0, value); break;
+        default: break;
+    }
+}
+
+float SingleTapDelay::getParameter (int index)
+{
+    switch (index)
+    {
+        case delayTimeIndex: return delayTime;
+        case pitchIndex: return pitchShifter.getParameter (0);
+        case gainIndex: return gain;
+        case cutoffIndex: return lowPass.getParameter (0);
+        case panIndex: return panner.getParameter (0);
+        default: return 0.0f;
+    }
+}
+
+void SingleTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto rate = (float) spec.sampleRate;
+
+    if (pitchEnabled)
+    {
+        pitchShifter.sampleRate = rate;
+        pitchShifter.prepare (spec);
+    }
+    lowPass.sampleRate = rate;
+    lowPass.prepare (spec);
+    panner.sampleRate = rate;
+    panner.prepare (spec);
+
+    setDelayTime (delayTime);
+    prepareMemory (*memory.load());
+}
+
+void SingleTapDelay::prepareMemory (DelayMemory& target) const
+{
+    if (spec.numChannels == 0 || spec.sampleRate <= 0.0)
+        return;
+    target.line.prepare (spec);
+    target.line.setDelay ((float) juce::jmin (delaySamples.load(), target.line.getMaximumDelayInSamples()));
+    target.channels = spec.numChannels;
+}
+
+void SingleTapDelay::setDelayTime (float time)
+{
+    delayTime = time;
+    const float rate = sampleRate;
+    if (rate <= 0.0f)
+        return;
+
+    const float samples = rate * (time * timeUnit);
+    if (! (samples >= 1.0f)) // 0 samples or less, or not a number: keep the line
+        return;
+
+    const auto newDelay = (int) juce::jmin (samples, maxDelaySeconds * rate);
+    delaySamples = newDelay;
+    // JUCE sizes the line to max(4, newDelay + 1) samples.
+    auto* fresh = new DelayMemory (newDelay);
+    prepareMemory (*fresh);
+    replaceMemory (fresh);
+}
+
+void SingleTapDelay::replaceMemory (DelayMemory* fresh)
+{
+    auto* old = memory.exchange (fresh);
+    // The audio thread holds a line for one block at most.
+    while (memoryInUse.load() == old)
+        std::this_thread::yield();
+    delete old;
+}
+
+SingleTapDelay::DelayMemory* SingleTapDelay::acquireMemory() noexcept
+{
+    auto* current = memory.load();
+    for (;;)
+    {
+        memoryInUse.store (current);
+        auto* confirmed = memory.load();
+        if (confirmed == current)
+            return current;
+        current = confirmed;
+    }
+}
+
+void SingleTapDelay::releaseMemory() noexcept
+{
+    memoryInUse.store (nullptr);
+}
+
+void SingleTapDelay::clearMemory() noexcept
+{
+    acquireMemory()->line.reset();
+    releaseMemory();
+    if (pitchEnabled)
+        pitchShifter.reset();
+}
+
+void SingleTapDelay::reset()
+{
+    lowPass.reset();
+    panner.reset();
+    acquireMemory()->line.reset();
+    releaseMemory();
+}
+
+void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto* current = acquireMemory();
+    auto& line = current->line;
+    const auto channels = juce::jmin (block.getNumChannels(), current->channels);
+    const auto samples = block.getNumSamples();
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto* x = block.getChannelPointer (ch);
+        for (size_t i = 0; i < samples; ++i)
+        {
+            line.pushSample ((int) ch, x[i]);
+            x[i] = line.popSample ((int) ch);
+        }
+    }
+    releaseMemory();
+}
+
+void SingleTapDelay::process (const FXContext& context)
+{
+    const auto& block = context.getOutputBlock();
+
+    runNestedStage (lowPass, context);
+
+    if (pitchEnabled && pitchShifter.sampleRate > 0.0f)
+        runNestedStage (pitchShifter, context);
+
+    if (const float factor = gain; factor != 1.0f)
+        block.multiplyBy (factor);
+
+    if (delayTime > 0.0f && ! context.isBypassed)
+        delayBlock (block);
+
+    runNestedStage (panner, context);
+}
+
+void SingleTapDelay::process (const FXContextNonReplacing& context)
+{
+    if (handleBypass (context, false))
+        return;
+
+    const auto& in = context.getInputBlock();
+    const auto& out = context.getOutputBlock();
+    const auto channels = juce::jmin (in.getNumChannels(), out.getNumChannels());
+    const auto samples = juce::jmin (in.getNumSamples(), out.getNumSamples());
+    auto common = out.getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
+    common.copyFrom (in.getSubsetChannelBlock (0, channels).getSubBlock (0, samples));
+    process (FXContext (common, nullptr));
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "effects/MinorPitchShifter.h"
+#include "effects/RTButterworth.h"
+#include "effects/RTPan.h"
+#include "fx/FX.h"
+
+#include <atomic>
+
+// One tap of a multi-tap delay: low-passes, optionally detunes, scales, delays
+// and pans its input, in that order. Parameters: 0 delay time (time units,
+// seconds while the unit is 1), 1 pitch (semitones), 2 gain (linear),
+// 3 low-pass cutoff (Hz; <= 0 bypasses the low-pass), 4 pan (-1 .. +1).
+//
+// Threads: process, processBypassed, reset and clearMemory run on the audio
+// thread; prepare while no block runs; setters on any other thread. A new
+// delay time builds a new delay line on the setter's thread and publishes it;
+// the setter then waits (at most one block) until the audio thread has let go
+// of the old line before deleting it. The audio thread never waits.
+class SingleTapDelay : public FX
+{
+public:
+    // A tap whose pitch is 0 never runs its pitch shifter, whatever parameter 1 becomes later.
+    SingleTapDelay (float time, float pitchSemitones, float linearGain, float cutoffHz, float pan);
+    ~SingleTapDelay() override;
+
+    using FX::set;
+
+    // Prepares the embedded stages and builds a cleared delay line for the delay time.
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // audio thread: resets the low-pass and the pan and clears the delay line.
+    void reset() override;
+
+    // audio thread
+    void process (const FXContext& context) override;
+    // audio thread: the same processing from input to output.
+    void process (const FXContextNonReplacing& context) override;
+
+    void setParameter (int index, float value) override;
+    float getParameter (int index) override;
+    int getNumParameters() override { return numParameters; }
+
+    // Any thread but the audio thread (allocates, may wait for the end of a
+    // block): stores the time and, once a sample rate is known, replaces the
+    // delay line by a cleared one of the new length. A length of 0 samples or
+    // less keeps the previous line.
+    void setDelayTime (float time);
+    // Seconds per delay-time unit (1 unless a tempo sets it); takes effect at the next setDelayTime.
+    void setTimeUnit (float secondsPerUnit) noexcept { timeUnit = secondsPerUnit; }
+    float getTimeUnit() const noexcept { return timeUnit; }
+
+    // audio thread: forgets the delayed audio (and the pitch shifter's memory when it runs).
+    void clearMemory() noexcept;
+
+    float getGain() const noexcept { return gain; }
+    float getDelayTime() const noexcept { return delayTime; }
+    bool isPitchEnabled() const noexcept { return pitchEnabled; }
+    // Delay of the current line in samples (0 before a sample rate is known).
+    int getDelaySamples() const noexcept { return delaySamples; }
+
+    RTButterLowPass_<false>& getLowPass() noexcept { return lowPass; }
+    MinorPitchShifter& getPitchShifter() noexcept { return pitchShifter; }
+    RTPan& getPanner() noexcept { return panner; }
+
+    static constexpr int numParameters = 5;
+    // Longest delay a tap builds (s); longer times are shortened to it, so a
+    // stray value cannot ask for gigabytes.
+    static constexpr float maxDelaySeconds = 30.0f;
+
+private:
+    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    // A delay line with the channel count it was prepared for.
+    struct DelayMemory
+    {
+        explicit DelayMemory (int maxDelaySamples) : line (maxDelaySamples) {}
+        DelayLine line;
+        size_t channels = 0;
+    };
+
+    // audio thread: announces the line it is about to use, then uses it until release.
+    DelayMemory* acquireMemory() noexcept;
+    void releaseMemory() noexcept;
+    // Publishes a new line and deletes the old one once the audio thread no longer uses it.
+    void replaceMemory (DelayMemory* fresh);
+    void prepareMemory (DelayMemory& memory) const;
+    void delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    RTButterLowPass_<false> lowPass;
+    RTPan panner;
+    MinorPitchShifter pitchShifter;
+    std::atomic<DelayMemory*> memory;
+    // The line the audio thread is using, or null between blocks.
+    std::atomic<DelayMemory*> memoryInUse { nullptr };
+    RelaxedAtomic<float> delayTime;
+    RelaxedAtomic<float> gain;
+    const bool pitchEnabled;
+    RelaxedAtomic<float> timeUnit { 1.0f };
+    RelaxedAtomic<int> delaySamples { 0 };
+};

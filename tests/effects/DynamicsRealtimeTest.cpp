@@ -1,0 +1,168 @@
+#include "effects/MinorPitchShifter.h"
+#include "effects/MultibandCompressor.h"
+#include "effects/RTCompressor.h"
+#include "effects/RTGain.h"
+#include "effects/RTPan.h"
+#include "effects/SuperTapDelay.h"
+#include "processor/DryBufferPool.h"
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+struct TapValues { float time, pitch, gainDb, cutoff, pan; };
+
+// The vocal chain's doubler: eight short taps, detuned by up to 0.12 semitones, no low-pass.
+constexpr TapValues doublerTaps[] = {
+    { 0.0094f, 0.03f, -7.3f, -1.0f, -0.1f }, { 0.016f, -0.03f, -12.1f, -1.0f, 0.107f },
+    { 0.0237f, -0.06f, -6.1f, -1.0f, 0.107f }, { 0.021f, 0.06f, -13.3f, -1.0f, -0.1f },
+    { 0.0094f, 0.09f, -5.9f, -1.0f, -0.14f }, { 0.016f, -0.09f, -12.1f, -1.0f, 0.157f },
+    { 0.0237f, 0.12f, -6.0f, -1.0f, 0.157f }, { 0.021f, -0.12f, -11.9f, -1.0f, -0.14f },
+};
+
+// The vocal chain's echo: six long taps with sixth-order low-passes.
+constexpr TapValues echoTaps[] = {
+    { 0.25f, 0.0f, -10.0f, 1100.0f, -0.14f }, { 0.375f, 0.0f, -10.0f, 1500.0f, 0.14f },
+    { 0.5f, 0.0f, -16.0f, 1500.0f, 0.1f }, { 0.625f, 0.0f, -16.0f, 1000.0f, -0.1f },
+    { 0.75f, 0.0f, -20.0f, 700.0f, 0.0f }, { 0.875f, 0.0f, -26.1f, 500.0f, 0.0f },
+};
+
+template <size_t N>
+void addTaps (SuperTapDelay& delay, const TapValues (&taps)[N])
+{
+    delay.setNumTaps ((int) N);
+    for (const auto& t : taps)
+        delay.addTap (std::make_unique<SingleTapDelay> (t.time, t.pitch, std::pow (10.0f, t.gainDb / 20.0f), t.cutoff, t.pan));
+}
+
+void prepareStage (FX& stage)
+{
+    stage.sampleRate = (float) rate;
+    stage.prepare ({ rate, (juce::uint32) blockSize, 2 });
+}
+
+struct NoiseBlock
+{
+    NoiseBlock() : buffer (2, blockSize), block (buffer)
+    {
+        pool.allocateUnallocated (2, blockSize);
+        refill();
+    }
+
+    void refill()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, noise (random));
+    }
+
+    bool isFinite() const
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+
+    DryBufferPool pool;
+    juce::AudioBuffer<float> buffer;
+    juce::dsp::AudioBlock<float> block;
+    std::mt19937 random { 7 };
+    std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
+};
+} // namespace
+
+TEST (DynamicsStages, ProcessingAllocatesNothingOnceThePoolIsWarm)
+{
+    RTCompressor perSample (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f, 0.0f, 0.0f, RTCompressor::DetectorMode::PerSample);
+    RTCompressor rms (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f);
+    RTGain gain (1.5f);
+    RTPan pan;
+    MinorPitchShifter shifter;
+    MultibandCompressor multiband;
+    SuperTapDelay doubler, echo;
+    shifter.setParameter (0, 0.5f);
+    multiband.setBands ({ 2000.0f });
+    addTaps (doubler, doublerTaps);
+    addTaps (echo, echoTaps);
+
+    FX* stages[] = { &perSample, &rms, &gain, &pan, &shifter, &multiband, &doubler, &echo };
+    for (auto* stage : stages)
+        prepareStage (*stage);
+
+    NoiseBlock signal;
+    const auto runAll = [&] {
+        for (auto* stage : stages)
+            stage->process (FXContext (signal.block, &signal.pool));
+        pan.setParameter (0, -pan.getParameter (0) + 0.3f); // ramps move during the counted blocks
+        doubler.processBypassed (FXContext (signal.block, &signal.pool));
+        echo.reset();
+    };
+    runAll(); // warm-up
+
+    ScopedAllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+        runAll();
+    EXPECT_EQ (counter.getCount(), 0u);
+    EXPECT_TRUE (signal.isFinite());
+}
+
+TEST (DynamicsStagesConcurrency, SettersOnAnotherThreadWhileProcessing)
+{
+    RTCompressor compressor;
+    RTPan pan;
+    MultibandCompressor multiband;
+    SuperTapDelay delay;
+    multiband.setBands ({ 2000.0f });
+    delay.setNumTaps (2);
+    delay.addTap (std::make_unique<SingleTapDelay> (0.01f, 0.1f, 0.5f, 1200.0f, -0.3f));
+    delay.addTap (std::make_unique<SingleTapDelay> (0.02f, 0.0f, 0.5f, -1.0f, 0.3f));
+    FX* stages[] = { &compressor, &pan, &multiband, &delay };
+    for (auto* stage : stages)
+        prepareStage (*stage);
+
+    std::atomic<bool> done { false };
+    std::thread control ([&] {
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        for (int round = 0; ! done.load(); ++round)
+        {
+            for (int index = 0; index < 7; ++index)
+                compressor.setParameter (index, index == 1 ? 0.1f + 0.8f * unit (random) : -20.0f * unit (random));
+            pan.setParameter (0, 2.0f * unit (random) - 1.0f);
+            multiband.getLowPass (0).setParameter (0, 1000.0f + 2000.0f * unit (random));
+            multiband.getCompressor (1).setParameter (0, -30.0f * unit (random));
+            delay.setParameter (2, unit (random));            // tap 0 gain
+            delay.setParameter (4, unit (random) - 0.5f);     // tap 0 pan
+            delay.setParameter (6, 0.2f * unit (random));     // tap 1 pitch (not enabled: stored only)
+            delay.setParameter (1, 0.5f * unit (random));     // tap 0 pitch
+            delay.setParameter (8, 800.0f + 2000.0f * unit (random)); // tap 1 low-pass on
+            if (round % 8 == 0)
+                delay.setParameter (0, 0.005f + 0.01f * unit (random)); // tap 0 time: a new delay line
+            std::this_thread::yield();
+        }
+    });
+
+    NoiseBlock signal;
+    bool allFinite = true;
+    for (int block = 0; block < 1500; ++block)
+    {
+        signal.refill();
+        for (auto* stage : stages)
+            stage->process (FXContext (signal.block, &signal.pool));
+        allFinite = allFinite && signal.isFinite();
+    }
+    done = true;
+    control.join();
+    EXPECT_TRUE (allFinite);
+}
