@@ -210,17 +210,27 @@ void Butter_Filter<Gliding>::glideStep() noexcept
     {
         const auto next = (float) (logCurrent + frequencyRate * steps);
         if (next >= logTarget)
+        {
             current.frequency = targetFrequencyNow;
+        }
         else
-            current.frequency = std::exp2 ((double) next), moving = true;
+        {
+            current.frequency = std::exp2 ((double) next);
+            moving = true;
+        }
     }
     else if (targetFrequencyNow < current.frequency)
     {
         const auto next = (float) (logCurrent - frequencyRate * steps);
         if (next <= logTarget)
+        {
             current.frequency = targetFrequencyNow;
+        }
         else
-            current.frequency = std::exp2 ((double) next), moving = true;
+        {
+            current.frequency = std::exp2 ((double) next);
+            moving = true;
+        }
     }
     else
     {

@@ -35,6 +35,8 @@ public:
     Butter_Filter (FilterType type, int maxOrder);
     virtual ~Butter_Filter();
 
+    static constexpr bool isGliding = Gliding;
+
     FilterType getType() const noexcept { return type; }
     int getMaxOrder() const noexcept { return maxOrder; }
     // Sections available (the maximum order's design).
@@ -74,10 +76,13 @@ public:
     // processing side: the histories of one channel.
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
-    // Histories are clamped to +-historyLimit after every block. Far above any
-    // signal level the plug-in produces (input up to +20 dB, boosts up to
-    // +16 dB, section peaks of high-order designs), so only a runaway reaches it.
-    static constexpr double historyLimit = 4.0;
+    // Histories are clamped to +-historyLimit (and NaN zeroed) after every
+    // block, so the filter recovers by itself from a runaway or a bad design.
+    // 1e5 is +100 dB re full scale: above a +20 dB input gain (+20 dB), the
+    // chained equaliser boosts (about +30 dB) and the inner section peaks of
+    // high-order designs (up to +31 dB for an order-16 band-stop), with margin
+    // to spare, so legitimate signal never reaches it and no block boundary clicks.
+    static constexpr double historyLimit = 1.0e5;
     // The glide redesigns once per this many samples.
     static constexpr int glideInterval = 8;
 
