@@ -1,0 +1,131 @@
+#pragma once
+
+#include "presets/PresetBoxStateLink.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The preset box: a combo box listing the factory presets, a separator and
+// the user's presets (one "<name>.preset" file each in the preset folder).
+// Choosing an entry loads it; the editor's buttons save, delete and step
+// through entries. Errors show as text in the box, starting "Err: ".
+//
+// Item IDs: factory presets 1..F in registration order, then user presets
+// F+1, F+2, ... without gaps. The folder and the current name are mirrored
+// into the processor's copy of the host state (see PresetBoxStateLink).
+//
+// Everything runs on the message thread.
+class PresetHandlerBase : public juce::ComboBox, private juce::Timer
+{
+public:
+    // One entry of the factory list.
+    struct PresetOption
+    {
+        juce::String name;
+        virtual ~PresetOption() = default;
+    };
+
+    // A factory preset: its document, parsed once at registration.
+    struct PresetDefault : PresetOption
+    {
+        std::unique_ptr<juce::XmlElement> xml; // null when the text did not parse
+        bool valid = false;                    // xml is not null
+    };
+
+    ~PresetHandlerBase() override;
+
+    // JUCE calls this (asynchronously) whenever the selected item ID changed:
+    // loads the entry the box's text names, unless it is already loaded.
+    void valueChanged (juce::Value& value) override;
+    // Steps back one item (from the first or from none to the last) and loads it.
+    virtual void selectPrevious();
+    // Steps forward one item (from the last or from none to the first) and loads it.
+    virtual void selectNext();
+    // Saves the current values under the box's text, made safe as a file name.
+    virtual void savePreset();
+    // Deletes the user preset the box's text names (made safe like a save).
+    virtual void deletePreset();
+    // Appends (or replaces) the "PresetHandler" element with folder and current name.
+    virtual void writeState (juce::XmlElement& root);
+    // Restores folder and current name from root's "PresetHandler" element, if any.
+    virtual void readState (const juce::XmlElement& root);
+    // Registers one factory preset.
+    virtual void addFactoryPreset (const juce::String& name, const char* xmlText);
+    // Fills the list once the factory presets are registered and shows the record's name.
+    virtual void factoryPresetsAdded();
+
+    // Appends the folder's user presets to the list (see PresetFolderScan).
+    void rescanFolder();
+    // Rebuilds the items from the two lists, keeping the selected ID.
+    void refreshItems();
+    // A typed name made safe as a file name (see PresetName::sanitise).
+    static juce::String sanitiseName (const juce::String& text);
+    // folder / name + ".preset"; no file at all for an empty name.
+    juce::File presetPath (const juce::String& name) const;
+    // Takes the selected user entry out of the list and selects the entry before it.
+    void removeSelectedUserPreset();
+    // Shows "Err: " + message in the box, without a change notification.
+    void showError (const juce::String& message);
+    // Loads a user preset file into the record; false (with an error shown and
+    // the entry removed) when it is missing, a directory or not a preset document.
+    bool loadUserPreset (const juce::String& name);
+
+    // Picks up a folder and name that a state restore put into the processor's
+    // copy; the box's timer calls this, callers may too.
+    void pollStoredState();
+
+    const juce::String& getCurrentName() const noexcept { return currentName; }
+    const juce::StringArray& getUserNames() const noexcept { return userNames; }
+    const juce::File& getFolder() const noexcept { return folder; }
+    int getNumFactoryPresets() const noexcept { return factoryPresets.size(); }
+
+    // <userDataRoot>/Hesperon/Ferolune/Presets
+    static juce::File defaultFolder (const juce::File& userDataRoot);
+    // The user's application-data directory, root of the default folder.
+    static juce::File userApplicationDataRoot();
+
+protected:
+    // userDataRoot: where the default folder lives (tests give a temporary one).
+    PresetHandlerBase (PresetBoxStateLink link, const juce::File& userDataRoot);
+
+    // Finishes construction once the derived box can reach its record: folder,
+    // empty-list text, first scan, the record's name. Called by the derived constructor.
+    void setUp();
+
+    // ---- the parameter record -------------------------------------------------
+    // Reads a preset document's element into the parameters (only those kept in presets).
+    virtual void applyPreset (const juce::XmlElement& root) = 0;
+    // Names the record and writes it as a preset file; false when nothing was written.
+    virtual bool savePresetFile (const juce::File& file, const juce::String& presetName) = 0;
+    virtual juce::String getPresetName() const = 0;
+    virtual void setPresetName (const juce::String& name) = 0;
+
+private:
+    void timerCallback() override;
+
+    const PresetDefault* findFactoryPreset (const juce::String& name) const;
+    // Loads the entry the box now shows after an arrow step.
+    void loadSteppedEntry();
+    // Folder, user list and current name from root's "PresetHandler" element; false without one.
+    bool applyStateElement (const juce::XmlElement& root);
+    // folder = path when it names an existing folder, else the default folder (created).
+    void useFolder (const juce::String& path);
+    bool folderIsUsable() const;
+    void setCurrentName (const juce::String& name);
+    // Hands folder and current name to the processor's copy.
+    void publishState();
+    PresetBoxState currentState() const;
+
+    juce::String currentName;
+    juce::StringArray userNames;
+    juce::OwnedArray<PresetOption> factoryPresets;
+    juce::File folder;
+
+    const PresetBoxStateLink stateLink;
+    const juce::File dataRoot;
+    PresetBoxState lastPublished;
+    int lastSeenVersion = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetHandlerBase)
+};
