@@ -7,7 +7,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RELEASE_DIR := $(BUILD)/release
 ASAN_DIR := $(BUILD)/asan
 TSAN_DIR := $(BUILD)/tsan
-SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_TOOLS=OFF -DFEROLUNE_BUILD_BENCH=OFF
+SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
 
 .PHONY: all bootstrap build test test-release test-asan test-tsan demo bench install clean
 
@@ -42,7 +42,7 @@ test-tsan: bootstrap
 		ctest -j$(JOBS) --output-on-failure --timeout 900 -R Concurrency
 
 demo: build
-	@bash scripts/demo.sh $(RELEASE_DIR)
+	@bash scripts/demo.sh $(RELEASE_DIR) "Female Super Spacial"
 
 bench: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune_bench

@@ -3,14 +3,16 @@
 # plug-in bundles are.
 set -euo pipefail
 build="${1:-build/release}"
+preset="${2:-Female Super Spacial}"
 out_dir="$(pwd)/out"
 mkdir -p "$out_dir"
 
-"$build/tools/render/ferolune-render" -o "$out_dir/ferolune-demo.wav"
+# No input file: the built-in demo vocal.
+"$build/tools/render/ferolune-render" --preset "$preset" -o "$out_dir/ferolune-demo.wav"
 
 artefacts="$build/Ferolune_artefacts/RelWithDebInfo"
 echo
-echo "Rendered: $out_dir/ferolune-demo.wav"
+echo "Rendered the demo vocal through \"$preset\": $out_dir/ferolune-demo.wav"
 echo "Plug-in bundles:"
 echo "  VST3:       $(realpath "$artefacts/VST3/Ferolune.vst3")"
 echo "  LV2:        $(realpath "$artefacts/LV2/Ferolune.lv2")"

@@ -10,8 +10,15 @@ juce::AudioProcessorEditor* Processor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+double Processor::getTailLengthSeconds() const
+{
+    return VocalProcessChain::tailSeconds (preparedRate.load());
+}
+
 void Processor::postPrepare (bool)
 {
+    preparedRate = (double) sampleRate;
+
     auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
     inputGainParameter.setCallback ([this] (float decibels) {
         inputGain = std::pow (10.0f, decibels / 20.0f);

@@ -12,6 +12,8 @@ public:
     ~Processor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
+    // The reverb and the echoes ring on after the input stops.
+    double getTailLengthSeconds() const override;
 
     // Meter levels of the last block (mean channel RMS); any thread may read.
     float getInputLevel() const noexcept { return inputLevel; }
@@ -32,4 +34,6 @@ private:
     RelaxedAtomic<float> inputLevel { 0.0f };
     RelaxedAtomic<float> outputLevel { 0.0f };
     RelaxedAtomic<float> inputGain { 1.0f };
+    // Sample rate of the last preparation (0 before), for the tail length.
+    RelaxedAtomic<double> preparedRate { 0.0 };
 };

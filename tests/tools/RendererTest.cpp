@@ -1,0 +1,145 @@
+#include "OfflineRenderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+    int numFiles() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles * 0); }
+    juce::File folder = juce::File::createTempFile ("render");
+};
+
+void writeTone (const juce::File& file, int channels, double rate = 44100.0, double seconds = 0.2)
+{
+    juce::AudioBuffer<float> audio (channels, (int) (rate * seconds));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, 0.3f * (float) std::sin (0.05 * i + ch));
+    file.deleteFile(); // a file stream appends to an existing file
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+ParsedOptions parse (const TempFolder& t, std::initializer_list<const char*> args)
+{
+    juce::StringArray a;
+    for (auto* s : args)
+        a.add (s);
+    return parseRenderOptions (a, t.folder);
+}
+} // namespace
+
+TEST (Renderer, RoundTripKeepsRateChannelsAndAddsTheTail)
+{
+    TempFolder t;
+    for (int channels : { 1, 2 })
+    {
+        writeTone (t / "in.wav", channels);
+        const auto parsed = parse (t, { "in.wav", "-o", "out.wav", "--preset", "Just Reverb", "--set", "OG=-3", "--block", "300" });
+        ASSERT_TRUE (parsed.options) << parsed.error;
+        const auto result = renderFile (*parsed.options);
+        ASSERT_TRUE (result.ok) << result.error;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (t / "out.wav"));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->numChannels, channels);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_NEAR ((double) reader->lengthInSamples / 44100.0, 0.2 + 0.0237 + 0.875 + 66002.0 / 44100.0, 0.01);
+        EXPECT_GT (result.summary.peakOut, 0.0f);
+        EXPECT_TRUE (describe (result.summary).contains ("x real time"));
+    }
+}
+
+TEST (Renderer, FloatOutputAndBypassPassTheInputThrough)
+{
+    TempFolder t;
+    writeTone (t / "in.wav", 2);
+    const auto parsed = parse (t, { "in.wav", "-o", "out.wav", "--float", "--bypass" });
+    ASSERT_TRUE (parsed.options);
+    ASSERT_TRUE (renderFile (*parsed.options).ok);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> in (formats.createReaderFor (t / "in.wav")), out (formats.createReaderFor (t / "out.wav"));
+    EXPECT_EQ (out->bitsPerSample, 32u);
+    EXPECT_TRUE (out->usesFloatingPointData);
+    juce::AudioBuffer<float> a (2, 1000), b (2, 1000);
+    in->read (&a, 0, 1000, 0, true, true);
+    out->read (&b, 0, 1000, 0, true, true);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (a.getSample (1, i), b.getSample (1, i));
+}
+
+TEST (Renderer, BadRequestsFailClearlyAndWriteNothing)
+{
+    TempFolder t;
+    writeTone (t / "in.wav", 2);
+    writeTone (t / "surround.wav", 3);
+    (t / "text.wav").replaceWithText ("not audio");
+    (t / "out.wav").replaceWithText ("keep me");
+
+    struct Case { std::initializer_list<const char*> args; const char* message; };
+    const Case parseErrors[] = {
+        { { "in.wav", "--set", "XX=1" }, "unknown parameter ID 'XX'" },
+        { { "in.wav", "--set", "RV=loud" }, "not a number" },
+        { { "in.wav", "--set", "IG=30" }, "out of range" },
+        { { "in.wav", "--set", "GN=-1" }, "out of range" },
+        { { "in.wav", "-o", "in.wav" }, "the output path is the input file" },
+        { { "in.wav", "--block", "0" }, "--block" },
+        { { "in.wav", "--frobnicate" }, "unknown option" },
+    };
+    for (const auto& c : parseErrors)
+    {
+        const auto parsed = parse (t, c.args);
+        EXPECT_FALSE (parsed.options);
+        EXPECT_TRUE (parsed.error.contains (c.message)) << parsed.error;
+    }
+
+    const Case renderErrors[] = {
+        { { "missing.wav", "-o", "out.wav" }, "input file not found" },
+        { { "text.wav", "-o", "out.wav" }, "cannot read" },
+        { { "surround.wav", "-o", "out.wav" }, "only mono and stereo" },
+        { { "in.wav", "-o", "out.wav", "--preset", "No Such Preset" }, "unknown preset" },
+        { { "in.wav", "-o", "out.wav", "--state", "text.wav" }, "not a saved plug-in state" },
+        { { "in.wav", "-o", "no/such/folder/out.wav" }, "cannot write" },
+    };
+    for (const auto& c : renderErrors)
+    {
+        const auto parsed = parse (t, c.args);
+        ASSERT_TRUE (parsed.options) << parsed.error;
+        const auto result = renderFile (*parsed.options);
+        EXPECT_FALSE (result.ok);
+        EXPECT_TRUE (result.error.contains (c.message)) << result.error;
+    }
+
+    // Nothing new in the folder, and the existing output is untouched.
+    EXPECT_EQ ((t / "out.wav").loadFileAsString(), "keep me");
+    juce::Array<juce::File> files;
+    t.folder.findChildFiles (files, juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (files.size(), 4);
+}
+
+TEST (Renderer, ListsTheFactoryPresetsAndRendersTheDemoWithoutInput)
+{
+    const auto names = factoryPresetNames();
+    ASSERT_EQ (names.size(), 19);
+    EXPECT_EQ (names[4], "Female Super Spacial");
+
+    TempFolder t;
+    const auto parsed = parse (t, { "--preset", "Female Super Spacial" });
+    ASSERT_TRUE (parsed.options);
+    EXPECT_EQ (parsed.options->output, t / "ferolune-demo.wav");
+    const auto result = renderFile (*parsed.options);
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_GT (result.summary.inputSeconds, 3.0);
+    EXPECT_GT (result.summary.rmsOut, 0.0f);
+}
