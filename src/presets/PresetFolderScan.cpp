@@ -6,17 +6,12 @@ namespace PresetFolderScan
 {
 namespace
 {
-juce::File presetFile (const juce::File& folder, const juce::String& name)
-{
-    return folder.getChildFile (name + PresetName::fileExtension);
-}
-
 // The safe name itself when no file has it yet, else the first free numbered variant.
 juce::File firstFreeFile (const juce::File& folder, const juce::String& safeName)
 {
-    auto target = presetFile (folder, safeName);
+    auto target = PresetName::fileIn (folder, safeName);
     for (int number = 2; target.exists(); ++number)
-        target = presetFile (folder, safeName + " (" + juce::String (number) + ")");
+        target = PresetName::fileIn (folder, safeName + " (" + juce::String (number) + ")");
     return target;
 }
 } // namespace

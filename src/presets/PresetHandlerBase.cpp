@@ -319,7 +319,7 @@ juce::File PresetHandlerBase::presetPath (const juce::String& name) const
 {
     if (name.isEmpty() || folder == juce::File())
         return {};
-    return folder.getChildFile (name + PresetName::fileExtension);
+    return PresetName::fileIn (folder, name);
 }
 
 const PresetHandlerBase::PresetDefault* PresetHandlerBase::findFactoryPreset (const juce::String& name) const

@@ -24,4 +24,8 @@ juce::String sanitise (const juce::String& text)
         name << "_";
     return name;
 }
+juce::File fileIn (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + fileExtension);
+}
 } // namespace PresetName

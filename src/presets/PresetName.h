@@ -13,4 +13,9 @@ inline constexpr const char* fileExtension = ".preset";
 // a name Windows reserves for devices (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
 // case-sensitive). Applying it twice changes nothing more.
 juce::String sanitise (const juce::String& text);
+
+// folder / name + ".preset", with the name taken literally: unlike
+// juce::File::getChildFile, a leading "~" or ".." never makes it a path
+// outside the folder.
+juce::File fileIn (const juce::File& folder, const juce::String& name);
 } // namespace PresetName

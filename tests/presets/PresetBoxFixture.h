@@ -52,7 +52,8 @@ protected:
     std::string listedUserNames() const { return box->getUserNames().joinIntoString ("|").toStdString(); }
 
     juce::File folder() const { return PresetHandlerBase::defaultFolder (home.root); }
-    juce::File presetFile (const juce::String& name) const { return folder().getChildFile (name + ".preset"); }
+    // Built by hand: getChildFile would read a name starting with "~" as a path.
+    juce::File presetFile (const juce::String& name) const { return juce::File (folder().getFullPathName() + "/" + name + ".preset"); }
 
     void writePreset (const juce::String& name, const juce::String& contents) const
     {
@@ -92,6 +93,15 @@ protected:
     {
         box->setSelectedId (itemId, juce::sendNotificationAsync);
         pumpMessages (30);
+    }
+
+    // The item ID of the entry with that text (0 when none).
+    int idOf (const juce::String& text) const
+    {
+        for (int i = 0; i < box->getNumItems(); ++i)
+            if (box->getItemText (i) == text)
+                return box->getItemId (i);
+        return 0;
     }
 
     // Types a text into the box's field, as the user's edit does: the text

@@ -87,6 +87,7 @@ TEST_F (PresetBox, SaveWritesUnderTheSafeNameAndAppendsAnItem)
         { "COM9", "COM9_", 22 },
         { "con", "con", 23 },
         { " <a>:\"b\"/c\\d|e*f? ", "abcdef", 24 },
+        { "~me", "~me", 25 }, // a leading "~" is part of the name, not the home folder
         { "  CON  ", "CON_", 21 }, // already listed: no second entry
     };
 
@@ -107,7 +108,7 @@ TEST_F (PresetBox, SaveWritesUnderTheSafeNameAndAppendsAnItem)
     }
 
     EXPECT_EQ (countSeparators (*box), 1);
-    EXPECT_EQ (box->getNumItems(), 24);
+    EXPECT_EQ (box->getNumItems(), 25);
 
     // The file holds the macros and Gender but neither gain.
     const auto document = juce::parseXML (presetFile ("My Take"));
@@ -277,13 +278,24 @@ TEST_F (PresetBox, DeleteNeverReachesOutsideThePresetFolder)
     ASSERT_TRUE (outside.replaceWithText ("keep me"));
     ASSERT_TRUE (presetFile ("Directory").createDirectory());
 
-    for (const auto* typed : { "../../x", "..\\..\\x", "Directory", "INIT" })
+    // A name starting with "~" must not resolve against the working folder either.
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (home.root.setAsCurrentWorkingDirectory());
+    const auto besideWorkingFolder = home.root.getChildFile ("x.preset");
+    const auto inWorkingFolder = juce::File (home.root.getFullPathName() + "/~x.preset");
+    ASSERT_TRUE (besideWorkingFolder.replaceWithText ("keep me"));
+    ASSERT_TRUE (inWorkingFolder.replaceWithText ("keep me"));
+
+    for (const auto* typed : { "../../x", "..\\..\\x", "~x", "~/x", "Directory", "INIT" })
     {
         type (typed);
         box->deletePreset();
     }
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
 
     EXPECT_EQ (outside.loadFileAsString(), "keep me");
+    EXPECT_TRUE (besideWorkingFolder.existsAsFile());
+    EXPECT_TRUE (inWorkingFolder.existsAsFile());
     EXPECT_TRUE (presetFile ("Directory").isDirectory());
     EXPECT_EQ (box->getNumItems(), 19);
 }
@@ -330,6 +342,7 @@ TEST_F (PresetBox, ScanRenamingNeverOverwritesAnotherFile)
 TEST_F (PresetBox, ScanListsOnlyVisiblePresetFiles)
 {
     writePreset ("Keep", presetDocument ("name=\"Keep\""));
+    writePreset ("~Tilde", presetDocument ("name=\"Tilde\" Power=\"0.5\""));
     writePreset (".hidden", presetDocument ("name=\"hidden\""));
     ASSERT_TRUE (folder().getChildFile ("notes.txt").replaceWithText ("not a preset"));
     ASSERT_TRUE (presetFile ("Folder").createDirectory());
@@ -337,7 +350,10 @@ TEST_F (PresetBox, ScanListsOnlyVisiblePresetFiles)
 
     openBox();
 
-    EXPECT_EQ (listedUserNames(), "Keep");
+    EXPECT_EQ (sortedList (box->getUserNames()), "Keep|~Tilde");
+    choose (idOf ("~Tilde"));
+    EXPECT_EQ (box->getCurrentName(), "~Tilde");
+    EXPECT_EQ (parameter<powerIndex>().getPlainValue(), 0.5f);
 }
 
 TEST_F (PresetBox, FailedSaveLeavesTheExistingFileByteForByte)
