@@ -83,21 +83,12 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         transform.forwardPadded (pendingInput.data(), partitionSize,
                                  inputSpectra.re (newestIndex), inputSpectra.im (newestIndex));
 
-        // The older blocks' contributions change only when a new block starts.
+        // The older blocks' contributions change only when a new block starts:
+        // segment i meets the input block i blocks old, ring slot (newestIndex + i) mod P.
         if (position == 0)
         {
             tailSum.clear();
-            // Segment i meets the input block i blocks old: ring slot (newestIndex + i) mod P.
-            auto inputIndex = newestIndex;
-            for (std::size_t i = 1; i < partitionCount; ++i)
-            {
-                if (++inputIndex == partitionCount)
-                    inputIndex = 0;
-                complexMultiplyAccumulate (tailSum.re(), tailSum.im(),
-                                           responseSpectra.re (i), responseSpectra.im (i),
-                                           inputSpectra.re (inputIndex), inputSpectra.im (inputIndex),
-                                           vectorBins);
-            }
+            multiplyAccumulatePartitions (tailSum, responseSpectra, 1, inputSpectra, newestIndex + 1, partitionCount - 1);
         }
 
         outputSpectrum.copyFrom (tailSum);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convolution/AudioFFTImpl.h"
+#include "convolution/FFTKernels.h"
 
 #include <vector>
 
@@ -9,12 +10,13 @@ namespace audiofft
 // Real FFT in double precision for power-of-two sizes N >= 4. The N real
 // samples are treated as N/2 complex points (even samples real, odd samples
 // imaginary), transformed by a radix-4 Stockham complex FFT of N/2 points
-// and then split into the spectrum of the real signal. Samples and bins are
-// single precision at the interface; everything in between is double.
+// (FFTKernels) and then split into the spectrum of the real signal. Samples
+// and bins are single precision at the interface; everything in between is
+// double.
 class OouraFFT final : public detail::AudioFFTImpl
 {
 public:
-    OouraFFT() = default;
+    OouraFFT();
     ~OouraFFT() override = default;
 
     void setSize (std::size_t size) override;
@@ -29,23 +31,6 @@ public:
     std::size_t getSize() const noexcept { return size; }
 
 private:
-    // Forward complex DFT of the `half` points in workRe/workIm (whose upper
-    // half is not read when upperHalfZero); returns the array pair (work or
-    // scratch) that holds the result, in natural order.
-    void transformComplex (bool upperHalfZero, const double*& resultRe, const double*& resultIm) noexcept;
-
-    struct Twiddles
-    {
-        const double *c1, *s1, *c2, *s2, *c3, *s3;
-    };
-
-    template <bool upperHalfZero>
-    static void firstRadix4Pass (const double* xr, const double* xi, double* yr, double* yi,
-                                 const Twiddles& w, std::size_t m) noexcept;
-    static void radix4Pass (const double* xr, const double* xi, double* yr, double* yi,
-                            const Twiddles& w, std::size_t m, std::size_t stride) noexcept;
-    static void radix2Pass (const double* xr, const double* xi, double* yr, double* yi, std::size_t stride) noexcept;
-
     std::size_t size = 0;
     std::size_t half = 0; // N/2 complex points
 
@@ -56,5 +41,7 @@ private:
     std::vector<double> splitCos, splitSin;
     // Ping-pong arrays of the Stockham passes.
     std::vector<double> workRe, workIm, scratchRe, scratchIm;
+    FFTTables tables;
+    const FFTKernels* kernels;
 };
 } // namespace audiofft

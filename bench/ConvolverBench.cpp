@@ -1,0 +1,325 @@
+// Convolution reverb engines side by side: the same 66002-frame stereo
+// impulse response at 48 kHz, host blocks of 64 to 1024 samples.
+//
+//   Ferolune        RTSingleReverb<true> (uniform partitions of the host block)
+//   JuceUniform     juce::dsp::Convolution, default zero-latency engine
+//   JuceNonUniform  juce::dsp::Convolution, NonUniform { 1024 } head
+//   Zita            zita-convolver (non-uniform, helper threads counted)
+//   MacFloor        only the spectrum multiply-accumulate over all partitions:
+//                   what a uniform partition cannot go below
+//
+// Every figure is process CPU time (all threads) per second of stereo audio,
+// the counter `cpu_per_audio_s`. The last benchmark prints the table with the
+// ratios to Ferolune's convolver; run them together:
+//   ferolune_bench --benchmark_filter=Convolver
+
+#include "convolution/ComplexMultiplyAccumulate.h"
+#include "convolution/RTSingleReverb.h"
+#include "convolution/SpectrumArray.h"
+#include "convolution/SpectrumBuffer.h"
+
+#include <FeroluneData.h>
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <zita-convolver.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int channels = 2;
+constexpr int juceNonUniformHead = 1024;
+// Audio timed per benchmark iteration.
+constexpr double secondsPerIteration = 1.0;
+
+const int blockSizes[] = { 64, 256, 512, 1024 };
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+// The built-in response, decoded once.
+const juce::AudioBuffer<float>& response()
+{
+    static const auto decoded = []
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (
+            new juce::MemoryInputStream (FeroluneData::VocalRoom_wav, (size_t) FeroluneData::VocalRoom_wavSize, false), true));
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }();
+    return decoded;
+}
+
+// A second of seeded noise per channel, fed to every engine in blocks.
+struct Signal
+{
+    explicit Signal (int blockSize)
+        : source (channels, (int) sampleRate), block (channels, blockSize)
+    {
+        std::mt19937 rng (42);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < source.getNumSamples(); ++i)
+                source.setSample (c, i, uniform (rng));
+    }
+
+    // Fills the block with the next stretch of the source.
+    void next()
+    {
+        const auto length = block.getNumSamples();
+        if (position + length > source.getNumSamples())
+            position = 0;
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, source, c, position, length);
+        position += length;
+    }
+
+    juce::AudioBuffer<float> source, block;
+    int position = 0;
+};
+
+// CPU seconds per second of audio, by engine and block size.
+std::map<std::string, std::map<int, double>>& results()
+{
+    static std::map<std::string, std::map<int, double>> table;
+    return table;
+}
+
+// Times `processBlock` over secondsPerIteration of audio per iteration, in
+// process CPU time, and reports CPU time per second of audio.
+template <typename ProcessBlock>
+void timeEngine (benchmark::State& state, const char* engine, int blockSize, ProcessBlock&& processBlock)
+{
+    const auto blocksPerIteration = (int) std::ceil (secondsPerIteration * sampleRate / blockSize);
+    const auto audioSeconds = blocksPerIteration * blockSize / sampleRate;
+    double cpu = 0.0, audio = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = processCpuSeconds();
+        for (int b = 0; b < blocksPerIteration; ++b)
+            processBlock();
+        const auto elapsed = processCpuSeconds() - start;
+        state.SetIterationTime (elapsed);
+        cpu += elapsed;
+        audio += audioSeconds;
+    }
+
+    const auto perSecond = cpu / audio;
+    state.counters["cpu_per_audio_s"] = perSecond;
+    results()[engine][blockSize] = perSecond;
+}
+
+void ConvolverFerolune (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    Signal signal (blockSize);
+    RTSingleReverb<true> reverb;
+    reverb.sampleRate = (float) sampleRate;
+    reverb.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+    reverb.loadResponse (FeroluneData::VocalRoom_wav, (size_t) FeroluneData::VocalRoom_wavSize);
+
+    juce::dsp::AudioBlock<float> block (signal.block);
+    FXContext context (block, nullptr);
+    timeEngine (state, "Ferolune", blockSize, [&]
+    {
+        signal.next();
+        reverb.process (context);
+        benchmark::DoNotOptimize (signal.block.getReadPointer (0));
+    });
+}
+
+template <typename... Configuration>
+void timeJuce (benchmark::State& state, const char* engine, Configuration... configuration)
+{
+    const auto blockSize = (int) state.range (0);
+    Signal signal (blockSize);
+    juce::dsp::Convolution convolution { configuration... };
+    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+
+    juce::AudioBuffer<float> copy;
+    copy.makeCopyOf (response());
+    convolution.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+
+    juce::dsp::AudioBlock<float> block (signal.block);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    const auto run = [&]
+    {
+        signal.next();
+        convolution.process (context);
+        benchmark::DoNotOptimize (signal.block.getReadPointer (0));
+    };
+
+    // The response is prepared on a background thread and picked up by
+    // process(); then the old and new engines cross-fade for a while. Time
+    // only the settled engine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (convolution.getCurrentIRSize() != response().getNumSamples() && std::chrono::steady_clock::now() < deadline)
+    {
+        run();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    if (convolution.getCurrentIRSize() != response().getNumSamples())
+    {
+        state.SkipWithError ("the impulse response never finished loading");
+        return;
+    }
+    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        run();
+
+    timeEngine (state, engine, blockSize, run);
+}
+
+void ConvolverJuceUniform (benchmark::State& state)
+{
+    timeJuce (state, "JuceUniform");
+}
+
+void ConvolverJuceNonUniform (benchmark::State& state)
+{
+    timeJuce (state, "JuceNonUniform", juce::dsp::Convolution::NonUniform { juceNonUniformHead });
+}
+
+void ConvolverZita (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto length = response().getNumSamples();
+    Signal signal (blockSize);
+
+    Convproc convolver;
+    // Two of the four input-output paths are used (no cross-feed): density 0.5.
+    if (convolver.configure (channels, channels, (uint32_t) length, (uint32_t) blockSize,
+                             (uint32_t) std::max (blockSize, (int) Convproc::MINPART), Convproc::MAXPART, 0.5f) != 0)
+    {
+        state.SkipWithError ("zita-convolver configuration failed");
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+        convolver.impdata_create ((uint32_t) c, (uint32_t) c, 1, const_cast<float*> (response().getReadPointer (c)), 0, length);
+    convolver.start_process (0, SCHED_OTHER);
+
+    const auto run = [&]
+    {
+        signal.next();
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (signal.block.getReadPointer (c), blockSize, convolver.inpdata ((uint32_t) c));
+        // Synchronous: wait for the helper threads' share of this block, so
+        // all of the work is done (and counted) as the audio runs.
+        convolver.process (true);
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (convolver.outdata ((uint32_t) c), blockSize, signal.block.getWritePointer (c));
+        benchmark::DoNotOptimize (signal.block.getReadPointer (0));
+    };
+
+    timeEngine (state, "Zita", blockSize, run);
+    convolver.stop_process();
+    while (! convolver.check_stop())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    convolver.cleanup();
+}
+
+void ConvolverMacFloor (benchmark::State& state)
+{
+    using namespace fftconvolver;
+    const auto blockSize = (std::size_t) state.range (0);
+    const auto partitions = ((std::size_t) response().getNumSamples() + blockSize - 1) / blockSize;
+    const auto bins = blockSize + 1;
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    SpectrumArray responseSpectra[channels], inputSpectra[channels];
+    SpectrumBuffer sums[channels];
+    for (int c = 0; c < channels; ++c)
+    {
+        responseSpectra[c].resize (partitions, bins);
+        inputSpectra[c].resize (partitions, bins);
+        sums[c].resize (bins);
+        for (std::size_t p = 0; p < partitions; ++p)
+            for (std::size_t k = 0; k < bins; ++k)
+            {
+                responseSpectra[c].re (p)[k] = uniform (rng);
+                responseSpectra[c].im (p)[k] = uniform (rng);
+                inputSpectra[c].re (p)[k] = uniform (rng);
+                inputSpectra[c].im (p)[k] = uniform (rng);
+            }
+    }
+
+    std::size_t newest = 0;
+    timeEngine (state, "MacFloor", (int) blockSize, [&]
+    {
+        // All P products per block and channel, exactly as the convolver forms them.
+        for (int c = 0; c < channels; ++c)
+        {
+            sums[c].clear();
+            multiplyAccumulatePartitions (sums[c], responseSpectra[c], 0, inputSpectra[c], newest, partitions);
+            benchmark::DoNotOptimize (sums[c].re());
+        }
+        newest = (newest > 0 ? newest : partitions) - 1;
+    });
+}
+
+// Prints the comparison of whatever ran before it in this process.
+void ConvolverSummary (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (results().size());
+
+    auto& table = results();
+    const auto figure = [&] (const char* engine, int blockSize) -> double
+    {
+        auto engineRow = table.find (engine);
+        if (engineRow == table.end() || engineRow->second.count (blockSize) == 0)
+            return 0.0;
+        return engineRow->second[blockSize];
+    };
+    const auto ratio = [] (double ours, double theirs) { return theirs > 0.0 ? ours / theirs : 0.0; };
+
+    std::printf ("\nCPU seconds per second of stereo audio (48 kHz, 66002-frame response)\n");
+    std::printf ("| block | Ferolune | JUCE uniform | JUCE non-uniform {%d} | zita-convolver | MAC floor |"
+                 " Ferolune / JUCE uniform | Ferolune / JUCE non-uniform | Ferolune / zita | Ferolune / MAC floor |\n",
+                 juceNonUniformHead);
+    std::printf ("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (auto blockSize : blockSizes)
+    {
+        const auto ours = figure ("Ferolune", blockSize);
+        const auto juceUniform = figure ("JuceUniform", blockSize);
+        const auto juceNonUniform = figure ("JuceNonUniform", blockSize);
+        const auto zita = figure ("Zita", blockSize);
+        const auto floor = figure ("MacFloor", blockSize);
+        std::printf ("| %d | %.4f | %.4f | %.4f | %.4f | %.4f | %.2f | %.2f | %.2f | %.2f |\n", blockSize, ours, juceUniform,
+                     juceNonUniform, zita, floor, ratio (ours, juceUniform), ratio (ours, juceNonUniform),
+                     ratio (ours, zita), ratio (ours, floor));
+    }
+    std::printf ("\n");
+    std::fflush (stdout);
+}
+
+void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
+{
+    for (auto blockSize : blockSizes)
+        benchmark->Arg (blockSize);
+    benchmark->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
+}
+} // namespace
+
+BENCHMARK (ConvolverFerolune)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverJuceUniform)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverJuceNonUniform)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverZita)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverMacFloor)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverSummary)->Iterations (1);
