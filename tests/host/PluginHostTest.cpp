@@ -14,7 +14,10 @@ struct Format
 
 const Format formats[] = {
     { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
-      [] (juce::AudioPluginFormat&) { return juce::String (FEROLUNE_VST3_BUNDLE); } },
+      [] (juce::AudioPluginFormat&) {
+          // The bundle folder holds Contents/<architecture>/Ferolune.so.
+          return juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+      } },
     { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
       [] (juce::AudioPluginFormat& format) {
           format.searchPathsForPlugins (juce::FileSearchPath (juce::File (FEROLUNE_LV2_FOLDER).getFullPathName()), true, false);
@@ -53,6 +56,16 @@ protected:
             if (parameter->getName (64) == name)
                 return parameter;
         return nullptr;
+    }
+
+    // Hosts hand parameter changes and state to some wrappers (LV2) with the
+    // next block; run one, as a host would.
+    static void runBlock (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
     }
 
     std::unique_ptr<juce::AudioPluginFormat> format;
@@ -111,6 +124,7 @@ TEST_P (PluginHost, StateRoundTripsThroughTheWrapper)
     const std::pair<const char*, float> settings[] = { { "Power", 0.74f }, { "Gender", 1.0f }, { "Input_Gain", 0.35f }, { "De-Ess", 0.0f } };
     for (auto [name, value] : settings)
         byName (*first, name)->setValueNotifyingHost (value);
+    runBlock (*first);
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
@@ -119,6 +133,7 @@ TEST_P (PluginHost, StateRoundTripsThroughTheWrapper)
     auto second = load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
+    runBlock (*second);
     for (auto [name, value] : settings)
         EXPECT_NEAR (byName (*second, name)->getValue(), value, 1e-6f) << name;
     EXPECT_NEAR (byName (*second, "Fat")->getValue(), 0.15f, 1e-6f);
@@ -126,3 +141,17 @@ TEST_P (PluginHost, StateRoundTripsThroughTheWrapper)
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (PluginHostVST3, ReportsTheReverbAndEchoTail)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
+    ASSERT_FALSE (found.isEmpty());
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+    // Longest doubler tap + longest echo tap + the reverb response at 48 kHz.
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.0237 + 0.875 + 66002.0 / 48000.0, 1e-3);
+}
