@@ -1,28 +1,9 @@
 #include "effects/CompressorsCommon.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace Compressors
 {
-namespace
-{
-float denormalFromBits (std::uint32_t bits) noexcept
-{
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
-
-bool sameMemory (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output) noexcept
-{
-    return input.getNumChannels() > 0 && output.getNumChannels() > 0
-           && input.getChannelPointer (0) == output.getChannelPointer (0);
-}
-} // namespace
-
-const float Common::epsilon = denormalFromBits (7u);
-
 Common::Common (float thresholdDb, float slopeRatio, float attackSeconds, float releaseSeconds, float kneeDb,
                 float inputGainDb, float outputGainDb)
     : threshold (thresholdDb), slope (slopeRatio), attack (attackSeconds), release (releaseSeconds), knee (kneeDb),
@@ -35,7 +16,7 @@ Common::~Common() = default;
 void Common::releaseBlock (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                            float sampleRate)
 {
-    if (! sameMemory (input, output))
+    if (! isSameMemory (input, output))
     {
         const auto channels = juce::jmin (input.getNumChannels(), output.getNumChannels());
         const auto samples = juce::jmin (input.getNumSamples(), output.getNumSamples());
@@ -48,6 +29,13 @@ void Common::releaseBlock (const juce::dsp::AudioBlock<const float>& input, cons
         const auto k = (double) coefficient (release, sampleRate);
         envelope = (float) ((double) envelope * std::pow (k, (double) input.getNumSamples()));
     }
+}
+
+bool Common::isSameMemory (const juce::dsp::AudioBlock<const float>& input,
+                           const juce::dsp::AudioBlock<float>& output) noexcept
+{
+    return input.getNumChannels() > 0 && output.getNumChannels() > 0
+           && input.getChannelPointer (0) == output.getChannelPointer (0);
 }
 
 bool Common::setCommonParameter (int index, float value) noexcept

@@ -50,8 +50,8 @@ public:
     void setEnvelope (float reductionDb) noexcept { envelope = reductionDb; }
 
     // Added before every logarithm so that silence gives a finite level: the
-    // denormal whose bit pattern is 7 (about -887 dB, far below the -400 dB floor).
-    static const float epsilon;
+    // denormal whose bit pattern is 7 (about -880 dB, far below the -400 dB floor).
+    static constexpr float epsilon = 9.8090893e-45f;
     // Blocks detected below this level (dB) pass unchanged while the envelope decays.
     static constexpr float levelFloorDb = -400.0f;
 
@@ -64,6 +64,10 @@ public:
     RelaxedAtomic<float> outputGain; // dB, added to the applied gain
 
 protected:
+    // True when both blocks start at the same memory (in-place processing).
+    static bool isSameMemory (const juce::dsp::AudioBlock<const float>& input,
+                              const juce::dsp::AudioBlock<float>& output) noexcept;
+
     // dB of gain reduction; audio thread only.
     float envelope = 0.0f;
 };

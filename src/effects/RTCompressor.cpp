@@ -70,16 +70,8 @@ float meanAbsLevel (const ConstBlock& block) noexcept
     return sum / (float) (block.getNumChannels() * block.getNumSamples());
 }
 
-bool sameMemory (const ConstBlock& input, const Block& output) noexcept
-{
-    return input.getNumChannels() > 0 && output.getNumChannels() > 0
-           && input.getChannelPointer (0) == output.getChannelPointer (0);
-}
-
 void copyCommon (const ConstBlock& input, const Block& output) noexcept
 {
-    if (sameMemory (input, output))
-        return;
     const auto channels = juce::jmin (input.getNumChannels(), output.getNumChannels());
     const auto samples = juce::jmin (input.getNumSamples(), output.getNumSamples());
     for (size_t ch = 0; ch < channels; ++ch)
@@ -149,7 +141,8 @@ void RTCompressor::compressPerSample (const ConstBlock& detector, const ConstBlo
 {
     if (slope >= 1.0f)
     {
-        copyCommon (input, output);
+        if (! isSameMemory (input, output))
+            copyCommon (input, output);
         const float makeUp = outputGain;
         if (makeUp != 0.0f)
             output.multiplyBy ((float) std::pow (10.0, (double) makeUp / 20.0));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -180,6 +182,10 @@ TEST (CompressorDetector, MeasuresEachModeOnAKnownBlockSkippingNonFiniteSamples)
     EXPECT_NEAR (RTCompressor::measureBlockLevelDb (Mode::Rms, block), toDb (rms), 1e-4);
     EXPECT_NEAR (RTCompressor::measureBlockLevelDb (Mode::Peak, block), 0.0, 1e-5);
     EXPECT_NEAR (RTCompressor::measureBlockLevelDb (Mode::MeanAbs, block), toDb (3.5 / 8.0), 1e-4);
+
+    std::uint32_t epsilonBits = 0;
+    std::memcpy (&epsilonBits, &Compressors::Common::epsilon, sizeof (epsilonBits));
+    EXPECT_EQ (epsilonBits, 7u); // the offset before the logarithm: the denormal 7 x 2^-149
 
     juce::AudioBuffer<float> silence (2, 16);
     silence.clear();
