@@ -5,15 +5,17 @@ FilmstripBar::FilmstripBar (const void* pngData, int dataSize, int frames, bool 
 {
 }
 
-int FilmstripBar::frameFor (float start, float length, float sliderPos) const noexcept
+int FilmstripBar::frameFor (float proportion) const noexcept
 {
-    // A vertical slider runs from start + length (minimum) up to start (maximum).
-    return (int) ((float) (numFrames - 1) * ((start - sliderPos + length) / length));
+    return (int) ((float) (numFrames - 1) * proportion);
 }
 
 void FilmstripBar::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
                                      juce::Slider::SliderStyle, juce::Slider&)
 {
-    const auto frame = verticalStrip ? frameFor ((float) x, (float) width, sliderPos) : frameFor ((float) y, (float) height, sliderPos);
-    drawFrame (g, frame);
+    // A vertical slider runs from y + height (minimum) up to y (maximum), a
+    // horizontal one from x (minimum) to x + width.
+    const auto proportion = verticalStrip ? (sliderPos - (float) x) / (float) width
+                                          : ((float) y - sliderPos + (float) height) / (float) height;
+    drawFrame (g, frameFor (proportion));
 }

@@ -28,8 +28,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // Reads the source once, as the timer does every 16 ms. Exposed for tests.
-    void poll() { timerCallback(); }
+    // Reads the source now, as the timer does every 16 ms; the owner calls it
+    // once after set-up so the first paint already shows the source's level.
+    void refresh() { timerCallback(); }
 
     // Set by the owner after construction. The look is not owned: clear it
     // before the look is destroyed.

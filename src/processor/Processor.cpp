@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 
+#include "editor/Editor.h"
 #include "processor/BlockLevel.h"
 
 Processor::Processor() = default;
@@ -7,7 +8,7 @@ Processor::~Processor() = default;
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 double Processor::getTailLengthSeconds() const

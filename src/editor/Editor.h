@@ -1,0 +1,88 @@
+#pragma once
+
+#include "editor/EditorTexts.h"
+#include "editor/FilmstripBar.h"
+#include "editor/FilmstripMeter.h"
+#include "editor/GuiEditor.h"
+#include "editor/RTMeter.h"
+#include "editor/SVGRotator.h"
+#include "parameters/FeroluneParameters.h"
+#include "presets/PresetBoxLAF.h"
+#include "presets/PresetHandler.h"
+
+#include <array>
+#include <memory>
+
+class Processor;
+
+// The plug-in's 900 x 540 window: vector background, eight bar sliders for
+// the macros, two gain knobs, the Gender switch, the bypass button, input
+// and output meters and the preset box with its arrows and buttons, in
+// English or Portuguese. It owns no audio state: the controls are bound to
+// the host parameters, the meters read the processor's levels, and the
+// bypass button follows the processor's switch.
+// message thread
+class Editor final : public GuiEditor, private juce::Timer
+{
+public:
+    // What the editor takes from its surroundings; tests give their own.
+    struct Settings
+    {
+        juce::String preferredLanguage; // e.g. "pt_BR"; empty means English
+        juce::File userDataRoot;        // where the preset folder lives
+
+        // The user's preferred language and application-data directory.
+        static Settings fromSystem();
+    };
+
+    explicit Editor (Processor& processor);
+    Editor (Processor& processor, const Settings& settings);
+    ~Editor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void connectControls() override;
+    void writeEditorState (juce::XmlElement& state) override;
+    void readEditorState (const juce::XmlElement& state) override;
+
+    EditorLanguage getLanguage() const noexcept { return english ? EditorLanguage::english : EditorLanguage::portuguese; }
+
+private:
+    using Box = PresetHandler<FerolunePresetType>;
+    enum BarLook
+    {
+        green,
+        magenta,
+        yellow,
+        grey
+    };
+
+    void timerCallback() override;
+    void setUpTextButton (juce::ImageButton& button, juce::Label& label, const juce::String& text);
+    // Green, magenta and yellow bars when active, grey ones when bypassed.
+    void updateSliderLooks (bool active);
+    // Shows the processor's bypass switch, however it was set.
+    void followBypassSwitch();
+
+    Processor& processorRef;
+    std::unique_ptr<juce::Drawable> background;
+    // Power, Focus, Fat, Doubler, Reverb, Delay, Clarity, De-Ess, Input_Gain, Output_Gain.
+    std::array<juce::Slider, 10> sliders;
+    juce::ImageButton genderButton;
+    std::unique_ptr<SVGRotator> knobLook;
+    juce::ImageButton previousButton, nextButton;
+    juce::ImageButton saveButton, deleteButton, bypassButton;
+    juce::Label saveLabel, deleteLabel, bypassLabel;
+    std::unique_ptr<juce::Font> font;
+    PresetBoxLAF presetBoxLook;
+    std::unique_ptr<Box> presetBox;
+    std::array<std::unique_ptr<FilmstripBar>, 4> barLooks;
+    std::unique_ptr<FilmstripMeter> meterLook;
+    RTMeter inputMeter, outputMeter;
+    bool english = true;
+    int editorWidth = 900;
+    int editorHeight = 540;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};

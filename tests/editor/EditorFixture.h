@@ -1,0 +1,138 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "ProcessorHarness.h"
+#include "editor/Editor.h"
+#include "editor/EditorLayout.h"
+
+#include <FeroluneData.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Sets environment variables for its lifetime and restores them afterwards.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (std::initializer_list<std::pair<const char*, const char*>> variables)
+    {
+        for (const auto& [name, value] : variables)
+        {
+            const auto* old = std::getenv (name);
+            saved.push_back ({ name, old != nullptr, old != nullptr ? old : "" });
+            if (value != nullptr)
+                ::setenv (name, value, 1);
+            else
+                ::unsetenv (name);
+        }
+    }
+
+    ~ScopedEnvironment()
+    {
+        for (const auto& variable : saved)
+            if (variable.wasSet)
+                ::setenv (variable.name.c_str(), variable.value.c_str(), 1);
+            else
+                ::unsetenv (variable.name.c_str());
+    }
+
+private:
+    struct Saved
+    {
+        std::string name;
+        bool wasSet;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+};
+
+// A prepared processor, a home folder of the test's own and helpers to open
+// the processor's editor as a host does, reach the editor's children and
+// compare what they show with the artwork. Everything runs on the test
+// (message) thread.
+class EditorWindow : public ::testing::Test
+{
+protected:
+    EditorWindow() : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferolune-editor-test", "", false))
+    {
+        home.createDirectory();
+    }
+
+    ~EditorWindow() override
+    {
+        editor.reset();
+        pumpMessages (5);
+        home.deleteRecursively();
+    }
+
+    // Opens the editor through the processor, the way a host does, with the
+    // given preferred language; the preset folder goes below the test's home.
+    Editor& open (const char* language = "en_US")
+    {
+        const auto homePath = home.getFullPathName();
+        ScopedEnvironment environment { { "HOME", homePath.toRawUTF8() }, { "LANGUAGE", language }, { "LC_ALL", nullptr },
+                                        { "LC_MESSAGES", nullptr }, { "LANG", nullptr } };
+        editor.reset (dynamic_cast<Editor*> (host.processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            throw std::runtime_error ("the processor made no Editor");
+        return *editor;
+    }
+
+    juce::File presetFolder() const { return home.getChildFile (".config/Hesperon/Ferolune/Presets"); }
+
+    template <typename Component>
+    Component& child (const char* id)
+    {
+        auto* found = dynamic_cast<Component*> (editor->findChildWithID (id));
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("no child ") + id);
+        return *found;
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    // Writes a snapshot where the test output goes.
+    static void save (const juce::Image& image, const char* name)
+    {
+        const auto file = juce::File (FEROLUNE_TEST_OUTPUT_DIR).getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    static juce::Image decode (const char* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
+
+    // True when the snapshot shows frame `frame` of a side-by-side strip at
+    // `where` (the visible part only), comparing every opaque pixel of the frame.
+    static bool showsFrame (const juce::Image& shot, const juce::Rectangle<int>& where, const juce::Image& strip, int frame, int frameWidth)
+    {
+        for (int y = 0; y < where.getHeight(); ++y)
+            for (int x = 0; x < juce::jmin (where.getWidth(), frameWidth); ++x)
+            {
+                const auto expected = strip.getPixelAt (frame * frameWidth + x, y);
+                if (expected.getAlpha() == 255 && shot.getPixelAt (where.getX() + x, where.getY() + y) != expected)
+                    return false;
+            }
+        return true;
+    }
+
+    bool barShows (const juce::Image& shot, size_t slider, const juce::Image& strip, int frame) const
+    {
+        const auto bounds = EditorLayout::macroSliders[slider].withSize (EditorLayout::barFrameWidth, EditorLayout::barFrameHeight);
+        return showsFrame (shot, bounds, strip, frame, EditorLayout::barFrameWidth);
+    }
+
+    ProcessorHarness host;
+    juce::File home;
+    std::unique_ptr<Editor> editor;
+
+    const juce::Image greenBar = decode (FeroluneData::bar_green_png, FeroluneData::bar_green_pngSize);
+    const juce::Image magentaBar = decode (FeroluneData::bar_magenta_png, FeroluneData::bar_magenta_pngSize);
+    const juce::Image yellowBar = decode (FeroluneData::bar_yellow_png, FeroluneData::bar_yellow_pngSize);
+    const juce::Image greyBar = decode (FeroluneData::bar_grey_png, FeroluneData::bar_grey_pngSize);
+    const juce::Image meterStrip = decode (FeroluneData::meter_png, FeroluneData::meter_pngSize);
+};
