@@ -19,6 +19,7 @@ void RTSingleReverb<FullyWet>::prepare (const juce::dsp::ProcessSpec& spec)
     convolvers.clear();
     for (int j = 0; j < numChannels; ++j)
         convolvers.push_back (std::make_unique<fftconvolver::FFTConvolver>());
+    historyClear = true;
 
     if (response.getNumChannels() > 0)
         loadConvolvers();
