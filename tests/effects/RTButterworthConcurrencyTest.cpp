@@ -102,35 +102,41 @@ TEST (RTButterworthConcurrency, SettersRaceProcessingImmediate)
 }
 
 // The processing side only ever sees banks written whole: each published bank
-// has every coefficient equal to its serial number.
+// has every coefficient equal to its serial number, and serials only grow.
 TEST (ButterSectionExchangeConcurrency, ProcessorOnlySeesWholeDesigns)
 {
     constexpr int stages = 8;
+    constexpr int designs = 20000;
     SectionExchange exchange (stages);
-    std::atomic<bool> running { true };
-    bool whole = true;
-    double lastSeen = 0.0;
+    std::atomic<bool> designing { true };
 
     std::thread designer ([&] {
-        double serial = 0.0;
-        while (running.load())
+        for (int serial = 1; serial <= designs; ++serial)
         {
-            serial += 1.0;
             auto& bank = exchange.writable();
+            const auto v = (double) serial;
             bank.numStages = stages;
-            bank.values.frequency = serial;
+            bank.values.frequency = v;
             for (int s = 0; s < stages; ++s)
-                bank.sections[(size_t) s] = { serial, serial, serial, serial, serial, serial };
+                bank.sections[(size_t) s] = { v, v, v, v, v, v };
             exchange.publish();
+            if (serial % 16 == 0)
+                std::this_thread::yield(); // let the reader in on a shared core
         }
+        designing = false;
     });
 
+    bool whole = true;
+    double lastSeen = 0.0;
     int taken = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-    while (taken < 2000 && std::chrono::steady_clock::now() < deadline)
+    for (bool finished = false; ! finished;)
     {
+        finished = ! designing.load(); // read first, so the last take sees the last design
         if (! exchange.takeLatest())
+        {
+            std::this_thread::yield();
             continue;
+        }
         ++taken;
         const auto& bank = exchange.current();
         const auto serial = bank.values.frequency;
@@ -143,10 +149,10 @@ TEST (ButterSectionExchangeConcurrency, ProcessorOnlySeesWholeDesigns)
         }
     }
 
-    running = false;
     designer.join();
     EXPECT_TRUE (whole);
-    EXPECT_EQ (taken, 2000);
+    EXPECT_GT (taken, 0);
+    EXPECT_EQ (lastSeen, (double) designs) << "the last design is the one left in use";
 }
 
 // A replaced object is freed only after the processing side has let go of it:
@@ -161,31 +167,29 @@ TEST (ButterFilterSlotConcurrency, ReplacedObjectsOutliveTheirLease)
 
     FilterSlot<Canary> slot;
     slot.publish (std::make_unique<Canary>());
-    std::atomic<bool> running { true };
+    std::atomic<bool> publishing { true };
     bool alive = true;
 
-    std::atomic<int> published { 0 };
-
     std::thread control ([&] {
-        while (running.load())
+        for (int i = 0; i < 2000; ++i)
         {
             slot.publish (std::make_unique<Canary>());
-            ++published;
+            if (i % 16 == 0)
+                std::this_thread::yield();
         }
+        publishing = false;
     });
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-    while (published.load() < 2000 && std::chrono::steady_clock::now() < deadline)
+    while (publishing.load())
     {
         FilterSlot<Canary>::Lease lease (slot);
         for (int k = 0; k < 20; ++k)
             alive = alive && lease.get()->value.load() == 7;
+        std::this_thread::yield();
     }
 
-    running = false;
     control.join();
     EXPECT_TRUE (alive);
-    EXPECT_GE (published.load(), 2000);
     slot.releaseRetired();
     EXPECT_EQ (slot.getNumRetired(), 0u);
 }
