@@ -140,7 +140,7 @@ TEST_P (PluginHost, StateRoundTripsThroughTheWrapper)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (PluginHostVST3, ReportsTheReverbAndEchoTail)
 {

@@ -81,10 +81,11 @@ TEST (Processor, InputGainFollowsTheParameterBeforeAndAfterPreparation)
     h.processor.prepareToPlay (96000.0, 512); // rebuild keeps it
     EXPECT_NEAR (h.processor.getInputGain(), 0.3162f, 1e-4f);
 
+    // The input meter reads the block after the input gain.
     auto buffer = makeStereoTone (512);
-    const auto original = buffer;
+    const auto level = blockLevel (juce::dsp::AudioBlock<float> (buffer));
     h.process (buffer);
-    EXPECT_NEAR (buffer.getSample (0, 100), original.getSample (0, 100) * 0.3162f, 1e-4f);
+    EXPECT_NEAR (h.processor.getInputLevel(), level * 0.3162f, 1e-4f);
 }
 
 TEST (Processor, BypassIsIdentityWithInputMeterOnly)
@@ -165,33 +166,46 @@ TEST (Processor, BlockDuringPreparationPassesWithInputGainOnly)
 
 TEST (Processor, BlocksLargerThanAnnouncedAreProcessedInSlices)
 {
-    ProcessorHarness h (48000.0, 64);
-    h.value<inputGainIndex>().setPlainValueAndNotify (6.0f, true);
-    auto buffer = makeStereoTone (1000);
-    const auto original = buffer;
-    h.process (buffer);
+    // One oversized call gives what the same audio gives in calls of the prepared size.
+    ProcessorHarness big (48000.0, 64), sliced (48000.0, 64);
+    auto whole = makeStereoTone (1000);
+    auto pieces = whole;
+    big.process (whole);
+    for (int start = 0; start < 1000; start += 64)
+    {
+        juce::AudioBuffer<float> view (pieces.getArrayOfWritePointers(), 2, start, juce::jmin (64, 1000 - start));
+        sliced.process (view);
+    }
 
-    const auto gain = std::pow (10.0f, 6.0f / 20.0f);
-    for (int i : { 0, 63, 64, 999 })
-        EXPECT_NEAR (buffer.getSample (0, i), original.getSample (0, i) * gain, 1e-5f);
-    EXPECT_EQ (h.processor.getDryPool().maxBlockSize, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (whole.getSample (ch, i), pieces.getSample (ch, i)) << i;
+    EXPECT_EQ (big.processor.getDryPool().maxBlockSize, 64);
 }
 
 TEST (Processor, DoublePrecisionPathMatchesTheFloatPath)
 {
-    ProcessorHarness h (48000.0, 128);
-    h.value<inputGainIndex>().setPlainValueAndNotify (-20.0f, true);
-    juce::AudioBuffer<double> buffer (2, 300);
-    for (int i = 0; i < 300; ++i)
-        buffer.setSample (0, i, 0.5), buffer.setSample (1, i, -0.25);
-    juce::MidiBuffer midi;
-    h.processor.processBlock (buffer, midi);
-    EXPECT_NEAR (buffer.getSample (0, 299), 0.05, 1e-6);
-    EXPECT_NEAR (buffer.getSample (1, 0), -0.025, 1e-6);
+    ProcessorHarness viaDouble (48000.0, 128), viaFloat (48000.0, 128);
+    auto floats = makeStereoTone (300);
+    juce::AudioBuffer<double> doubles (2, 300);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 300; ++i)
+            doubles.setSample (ch, i, (double) floats.getSample (ch, i));
 
-    h.processor.processBlockBypassed (buffer, midi);
-    EXPECT_NEAR (h.processor.getInputLevel(), (0.05f + 0.025f) / 2.0f, 1e-6f);
-    EXPECT_EQ (h.processor.getOutputLevel(), 0.0f);
+    juce::MidiBuffer midi;
+    viaDouble.processor.processBlock (doubles, midi);
+    // The double path converts in slices of the prepared size.
+    for (int start = 0; start < 300; start += 128)
+    {
+        juce::AudioBuffer<float> view (floats.getArrayOfWritePointers(), 2, start, juce::jmin (128, 300 - start));
+        viaFloat.process (view);
+    }
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ ((float) doubles.getSample (1, i), floats.getSample (1, i)) << i;
+
+    viaDouble.processor.processBlockBypassed (doubles, midi);
+    EXPECT_NEAR (viaDouble.processor.getInputLevel(), blockLevel (doubles), 1e-6f);
+    EXPECT_EQ (viaDouble.processor.getOutputLevel(), 0.0f);
 }
 
 TEST (Processor, AudioPathAllocatesNothingAfterWarmUp)
