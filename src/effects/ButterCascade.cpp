@@ -6,9 +6,9 @@ namespace Filter::Butter
 {
 namespace
 {
-// Samples per pass: each section runs over this many samples before the next
-// one starts, keeping its coefficients and history in registers. 64 stereo
-// doubles fit in 1 kB of stack, well inside the L1 cache.
+// Samples per pass: each group of sections runs over this many samples before
+// the next group starts, keeping its coefficients and histories in registers.
+// 64 stereo doubles fit in 1 kB of stack, well inside the L1 cache.
 constexpr size_t chunkLength = 64;
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -25,8 +25,8 @@ struct Double2
 inline double lane (Double2 v, int i) noexcept { return v.v[i]; }
 #endif
 
-// The per-section loops below must be unrolled for the sections' registers to
-// stay in registers (-O2 does not unroll them by itself).
+// The loops over the sections of a group must be unrolled for the sections to
+// stay in registers; -O2 does not unroll them by itself.
 #if defined(__clang__)
 #define FEROLUNE_UNROLL _Pragma ("unroll")
 #elif defined(__GNUC__)

@@ -242,7 +242,8 @@ TEST (ButterworthRecovery, RunawayHistoryIsClampedAtBlockEnd)
 
 // A full-scale vocal at +20 dB input gain (peak 10) through the vocal chain's
 // boosts keeps every history well inside the clamp, so block boundaries leave
-// no trace: small blocks give exactly the output of one large block.
+// no trace: small blocks (down to single samples) give exactly the output of
+// one large block.
 TEST (ButterworthRecovery, LoudVocalIsNotClampedAtBlockBoundaries)
 {
     const DesignValues designs[] = {
@@ -272,12 +273,15 @@ TEST (ButterworthRecovery, LoudVocalIsNotClampedAtBlockBoundaries)
     };
 
     const auto whole = render (length);
-    const auto blocked = render (61);
     float peak = 0.0f;
-    for (int i = 0; i < length; ++i)
+    for (int blockSize : { 61, 2, 1 })
     {
-        ASSERT_EQ (blocked[(size_t) i], whole[(size_t) i]) << "sample " << i;
-        peak = std::max (peak, std::abs (whole[(size_t) i]));
+        const auto blocked = render (blockSize);
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (blocked[(size_t) i], whole[(size_t) i]) << "block size " << blockSize << ", sample " << i;
+            peak = std::max (peak, std::abs (whole[(size_t) i]));
+        }
     }
     EXPECT_GT (peak, 10.0f) << "the material must be loud enough to matter";
 }
