@@ -254,3 +254,26 @@ TEST (SingleTapDelay, TempoMakesTheTimeUnitABar)
     f.delay.tempoChanged (0.0); // ignored
     EXPECT_EQ (f.delay.getTap (0)->getDelaySamples(), 24000);
 }
+
+TEST (SuperTapDelay, NonReplacingFormDelaysInputIntoOutput)
+{
+    DelayFixture f (1);
+    f.delay.addTap (std::make_unique<SingleTapDelay> (0.001f, 0.0f, 1.0f, noLowPass, 0.0f)); // 48 samples
+    f.prepare();
+
+    juce::AudioBuffer<float> in (2, 64), out (2, 64);
+    in.clear();
+    in.setSample (1, 2, 1.0f);
+    juce::dsp::AudioBlock<float> inBlock (in), outBlock (out);
+
+    // Before any in-place block no scratch pool is known: the input passes through.
+    f.delay.process (FXContextNonReplacing (inBlock, outBlock));
+    EXPECT_EQ (nonZeroSamples (out, 1), (Taps { { 2, 1.0f } }));
+
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    f.run (silence, 64); // an in-place block shows the pool
+    f.delay.process (FXContextNonReplacing (inBlock, outBlock));
+    EXPECT_EQ (nonZeroSamples (out, 1), (Taps { { 50, 1.0f } }));
+    EXPECT_EQ (nonZeroSamples (in, 1), (Taps { { 2, 1.0f } })); // the input is left alone
+}
