@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Starts the Standalone application in a virtual X display, takes a
+# screenshot, clicks BYPASS and drags the Power slider up with the mouse, takes
+# a second screenshot and checks that both changes show.
+# Usage: standalone_window_test.sh <Standalone executable> <output folder>
+set -euo pipefail
+
+app=$1
+out=$2
+mkdir -p "$out"
+rm -f "$out"/window-*.png
+
+work=$(mktemp -d)
+app_pid=""
+xvfb_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A fresh home: default settings, an empty preset folder, English words.
+export HOME="$work/home"
+mkdir -p "$HOME"
+export LANGUAGE=en_US LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES || true
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^Ferolune' >/dev/null || fail "no Ferolune window appeared"
+
+pixel() { # pixel <png> <x> <y> -> RRGGBB
+    convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+shot() {
+    import -window root "$out/$1"
+}
+
+# The editor's left panel (#151b1d) starts at editor row 68: its first pixel
+# in reading order gives the editor's origin on the screen. Waits for the
+# window to paint.
+first=""
+for _ in $(seq 40); do
+    shot window-before.png
+    first=$(convert "$out/window-before.png" txt:- | grep -m1 -i '#151B1D' | cut -d: -f1) || true
+    [ -n "$first" ] && break
+    sleep 0.5
+done
+[ -n "$first" ] || fail "the editor's background is not on screen"
+sleep 0.5
+shot window-before.png
+ox=${first%,*}
+oy=$((${first#*,} - 68))
+echo "editor at $ox,$oy"
+
+# Editor coordinates of what the test looks at.
+bypass_x=$((ox + 660)); bypass_y=$((oy + 34))
+face_x=$((ox + 640)); face_y=$((oy + 40))     # inside the BYPASS face, off its caption
+power_x=$((ox + 191)); power_y=$((oy + 300))  # the Power bar, above its default fill
+
+before_face=$(pixel "$out/window-before.png" $face_x $face_y)
+before_power=$(pixel "$out/window-before.png" $power_x $power_y)
+[ "$before_face" = "333842" ] || fail "BYPASS should start released, face is #$before_face"
+[ "$before_power" = "1E1F21" ] || fail "Power should start low, bar shows #$before_power"
+
+xdotool mousemove $bypass_x $bypass_y click 1
+sleep 0.5
+xdotool mousemove $power_x $((oy + 440)) mousedown 1
+sleep 0.2
+for y in 420 380 340 300 260 230; do
+    xdotool mousemove $power_x $((oy + y))
+    sleep 0.05
+done
+xdotool mouseup 1
+
+# The window repaints when it gets to it; give a busy machine some seconds.
+for _ in $(seq 20); do
+    sleep 0.5
+    shot window-after.png
+    after_face=$(pixel "$out/window-after.png" $face_x $face_y)
+    after_power=$(pixel "$out/window-after.png" $power_x $power_y)
+    [ "$after_face" = "13161B" ] && [ "$after_power" = "5C616B" ] && break
+done
+[ "$after_face" = "13161B" ] || fail "BYPASS should show pressed, face is #$after_face"
+[ "$after_power" = "5C616B" ] || fail "Power should be dragged up and grey (bypassed), bar shows #$after_power"
+
+kill -0 "$app_pid" 2>/dev/null || fail "the application quit: $(cat "$work/app.log")"
+echo "PASS: screenshots in $out"
