@@ -20,6 +20,7 @@ namespace Filter::Butter
 // moving the frequency by 10 octaves/s, the width by 100 units/s and the gain
 // by 100 dB/s. Order and sample rate never glide: they change when the
 // targets are adopted (first design, smoothing off, or applyTargets).
+// A glide requested while a block runs starts with the next block.
 // Gliding = false: new values are designed at once on the calling thread.
 //
 // Threads. Control side (construction, setNumChannels, the request and
