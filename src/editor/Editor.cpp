@@ -9,10 +9,9 @@
 
 namespace
 {
-constexpr int pollMs = 16;           // parameter UI updates and the bypass switch
-constexpr float fontLoadHeight = 14.0f;
-constexpr float fontHeight = 10.0f;   // px, the button captions and the preset box
-constexpr float fontKerning = 0.06f;
+constexpr int pollMs = 16;          // parameter UI updates and the bypass switch
+constexpr float fontHeight = 10.0f;  // px, the button captions and the preset box
+constexpr float fontKerning = 0.06f; // extra letter spacing, as a fraction of the height
 
 juce::Image imageOf (const char* data, int size)
 {
@@ -69,7 +68,6 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
 
     // The editor's typeface: DejaVu Sans, 10 px with a little letter spacing.
     font = std::make_unique<juce::Font> (juce::Typeface::createSystemTypefaceFor (FeroluneData::DejaVuSans_ttf, (size_t) FeroluneData::DejaVuSans_ttfSize));
-    font->setHeight (fontLoadHeight);
     font->setExtraKerningFactor (fontKerning);
     font->setHeight (fontHeight);
     font->setStyleFlags (juce::Font::plain);

@@ -17,6 +17,8 @@ TEST_F (EditorConcurrency, OpenCloseWhileAutomatingAndProcessing)
 {
     constexpr int rounds = 200;
     std::atomic<bool> running { true };
+    // Set before the other threads start: the environment is not thread-safe.
+    const auto environment = environmentFor ("en_US");
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, 512);
@@ -45,7 +47,7 @@ TEST_F (EditorConcurrency, OpenCloseWhileAutomatingAndProcessing)
 
     for (int round = 0; round < rounds; ++round)
     {
-        open (round % 2 == 0 ? "en_US" : "pt_BR");
+        openAsHost();
         // Now and then long enough for the editor's and the meters' timers.
         pumpMessages (round % 10 == 0 ? 40 : 1);
         editor.reset();

@@ -30,6 +30,9 @@ public:
         }
     }
 
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
     ~ScopedEnvironment()
     {
         for (const auto& variable : saved)
@@ -68,13 +71,25 @@ protected:
         home.deleteRecursively();
     }
 
+    // The environment an editor reads: the test's home (the preset folder
+    // goes below it) and the preferred language.
+    ScopedEnvironment environmentFor (const char* language) const
+    {
+        return { { "HOME", home.getFullPathName().toRawUTF8() }, { "LANGUAGE", language }, { "LC_ALL", nullptr },
+                 { "LC_MESSAGES", nullptr }, { "LANG", nullptr } };
+    }
+
     // Opens the editor through the processor, the way a host does, with the
-    // given preferred language; the preset folder goes below the test's home.
+    // given preferred language.
     Editor& open (const char* language = "en_US")
     {
-        const auto homePath = home.getFullPathName();
-        ScopedEnvironment environment { { "HOME", homePath.toRawUTF8() }, { "LANGUAGE", language }, { "LC_ALL", nullptr },
-                                        { "LC_MESSAGES", nullptr }, { "LANG", nullptr } };
+        const auto environment = environmentFor (language);
+        return openAsHost();
+    }
+
+    // Opens the editor through the processor in the environment as it is.
+    Editor& openAsHost()
+    {
         editor.reset (dynamic_cast<Editor*> (host.processor.createEditorIfNeeded()));
         if (editor == nullptr)
             throw std::runtime_error ("the processor made no Editor");
