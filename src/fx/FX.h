@@ -15,7 +15,7 @@ class FX
 public:
     FX();
 
-    // slot 0: called by the owning chain after it stored the spec's sample rate in `sampleRate`.
+    // slot 0: called by the owning chain after it stored the ProcessSpec sample rate in `sampleRate`.
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     // slot 1: process the block in place.
     virtual void process (const FXContext& context) = 0;

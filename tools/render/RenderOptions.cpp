@@ -94,9 +94,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
             if (! isNumber (number))
                 return fail ("value for " + id + " is not a number: '" + number + "'");
             const auto v = (float) number.getDoubleValue();
-            const auto& spec = parameterSpecs[index];
-            if (v < spec.minimum || v > spec.maximum)
-                return fail ("value for " + id + " is out of range (" + juce::String (spec.minimum) + " to " + juce::String (spec.maximum) + "): " + number);
+            const auto& limits = parameterSpecs[index];
+            if (v < limits.minimum || v > limits.maximum)
+                return fail ("value for " + id + " is out of range (" + juce::String (limits.minimum) + " to " + juce::String (limits.maximum) + "): " + number);
             options.settings.emplace_back (index, v);
         }
         else if (arg.startsWith ("-") && arg != "-")
