@@ -28,7 +28,11 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& seed, std::mt19937& random)
         blob.insert (token.toRawUTF8(), token.getNumBytesAsUTF8(), 8 + random() % (size - 8));
     }
     else if (kind == 3)
-        blob.append (bytes + 8, random() % (size - 8));
+    {
+        // Copy first: appending from the block's own storage would read freed memory.
+        const juce::MemoryBlock repeated (bytes + 8, random() % (size - 8));
+        blob.append (repeated.getData(), repeated.getSize());
+    }
     else if (kind == 4)
     {
         juce::String deep;
