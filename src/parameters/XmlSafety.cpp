@@ -6,20 +6,16 @@ namespace XmlSafety
 {
 bool nestingIsWithin (const juce::String& text, int maxDepth)
 {
+    // Scans the UTF-8 bytes: every character that matters here is ASCII, and
+    // ASCII bytes never occur inside a multi-byte sequence, so malformed text
+    // cannot make the scan step past the end.
     int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
+    for (const char* p = text.toRawUTF8(); *p != 0;)
     {
-        if (*p != '<')
-        {
-            ++p;
+        if (*p++ != '<')
             continue;
-        }
 
-        ++p;
         const auto first = *p;
-
         if (first == '/')
         {
             depth = juce::jmax (0, depth - 1);
@@ -30,8 +26,8 @@ bool nestingIsWithin (const juce::String& text, int maxDepth)
         const bool opensElement = first != '?' && first != '!';
 
         // Walk to the end of the tag, skipping quoted attribute values.
-        juce::juce_wchar quote = 0, previous = 0;
-        while (! p.isEmpty())
+        char quote = 0, previous = 0;
+        for (; *p != 0; ++p)
         {
             const auto c = *p;
             if (quote != 0)
@@ -44,7 +40,6 @@ bool nestingIsWithin (const juce::String& text, int maxDepth)
             else if (c == '>')
                 break;
             previous = c;
-            ++p;
         }
 
         if (opensElement && previous != '/' && ++depth > maxDepth)
