@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterValue.h"
 #include "parameters/PresetType.h"
+#include "parameters/XmlSafety.h"
 
 #include <mutex>
 
@@ -143,7 +144,7 @@ private:
             parameterValue.setPlainValueAndNotify (v, true);
         });
 
-        bypass = element->getIntAttribute ("bypass", 0) != 0;
+        bypass = XmlSafety::readDecimalSwitch (element->getStringAttribute ("bypass"));
     }
 
     const juce::String setName;

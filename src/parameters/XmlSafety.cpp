@@ -49,6 +49,19 @@ bool nestingIsWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+bool readDecimalSwitch (const juce::String& text) noexcept
+{
+    const char* p = text.toRawUTF8();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (*p != '0')
+            return true;
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     if (! nestingIsWithin (text))

@@ -15,6 +15,11 @@ constexpr int maxNestingDepth = 32;
 // True when no element in the text nests deeper than maxDepth (a conservative scan).
 bool nestingIsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
 
+// A switch attribute read as a decimal integer (leading white space and a sign
+// allowed, reading stops at the first non-digit, no digits read as 0), true
+// when non-zero. Unlike juce::String::getIntValue it never overflows.
+bool readDecimalSwitch (const juce::String& text) noexcept;
+
 // Parses a document, or returns null when it does not parse or nests too deeply.
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 

@@ -203,7 +203,7 @@ public:
             preset->readPresetElement (*root);
 
         if (root->hasAttribute ("Bypass"))
-            bypassed = root->getIntAttribute ("Bypass") != 0;
+            bypassed = XmlSafety::readDecimalSwitch (root->getStringAttribute ("Bypass"));
 
         stateLoaded (root.get());
 
