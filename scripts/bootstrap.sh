@@ -13,6 +13,8 @@ packages=(
     libzita-convolver-dev
     xvfb xdotool x11-apps imagemagick
     sox espeak-ng fonts-dejavu-core
+    # clang with libFuzzer and llvm-symbolizer: the fuzz tree (make test-fuzz)
+    clang libclang-rt-dev llvm
 )
 
 missing=()
