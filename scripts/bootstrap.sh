@@ -15,6 +15,8 @@ packages=(
     sox espeak-ng fonts-dejavu-core
     # clang with libFuzzer and llvm-symbolizer: the fuzz tree (make test-fuzz)
     clang libclang-rt-dev llvm
+    # Ardour 7 driven headless by ardour7-lua, checked by python3: tests/ardour
+    ardour python3
 )
 
 missing=()
