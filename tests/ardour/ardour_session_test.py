@@ -118,7 +118,7 @@ class Run:
         return [words[1:] for words in self.results if words[0] == kind]
 
 
-def run_logged(command, env, log_path, timeout):
+def run_logged(what, command, env, log_path, timeout):
     """Runs command in its own process group; kills that group on timeout."""
     started = time.monotonic()
     with open(log_path, "wb") as log:
@@ -129,7 +129,7 @@ def run_logged(command, env, log_path, timeout):
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
-            raise CheckFailed(f"{' '.join(command[:3])} ... timed out after {timeout} s; log: {log_path}")
+            raise CheckFailed(f"{what} timed out after {timeout:g} s; log {log_path}:\n{log_tail(log_path)}")
     return status, time.monotonic() - started
 
 
@@ -173,10 +173,12 @@ class SessionTest:
         # indexed; the scanner links Ardour's private libraries.
         scanner_env = dict(env)
         library_dir = os.path.dirname(os.path.realpath(self.args.vst3_scanner))
-        scanner_env["LD_LIBRARY_PATH"] = library_dir + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
+        inherited = env.get("LD_LIBRARY_PATH")
+        scanner_env["LD_LIBRARY_PATH"] = library_dir + (":" + inherited if inherited else "")
         log_path = os.path.join(self.out, "vst3-scan.log")
         bundle = os.path.realpath(self.args.bundle)
-        status, _ = run_logged([self.args.vst3_scanner, "-f", "-q", bundle], scanner_env, log_path, self.args.timeout)
+        status, _ = run_logged("ardour-vst3-scanner", [self.args.vst3_scanner, "-f", "-q", bundle],
+                               scanner_env, log_path, self.args.timeout)
         if status != 0:
             raise CheckFailed(f"ardour-vst3-scanner exited with {status} on {bundle}:\n{log_tail(log_path)}")
 
@@ -188,7 +190,7 @@ class SessionTest:
         if stdbuf:
             # Line-buffered, so a crash still leaves every result line in the log.
             command = [stdbuf, "-oL", "-eL"] + command
-        status, seconds = run_logged(command, env, log_path, self.args.timeout)
+        status, seconds = run_logged(f"Ardour {phase} phase", command, env, log_path, self.args.timeout)
         with open(log_path, errors="replace") as f:
             text = f.readlines()
         results = [line.split()[1:] for line in text if line.startswith("@@ ")]
@@ -284,6 +286,7 @@ class SessionTest:
         self.collect_renders(create)
         reload = self.run_phase("reload", env)
         self.collect_renders(reload)
+        self.check("Ardour ran both phases without an error", True, "exit status 0, no [ERROR] lines")
 
         self.check_signal("dry")
         self.check_signal("defaults")
@@ -297,6 +300,8 @@ class SessionTest:
             self.check_parameters(reload, "after_reload")
             self.check_parameters(reload, "after_play")
         self.check_signal("realtime", min_seconds=1.0)
+        self.check("plug-in reports no latency to Ardour", reload.lines("latency") == [["0"]],
+                   f"Ardour reports {reload.lines('latency')} samples")
         self.check_flag(reload, "active", "plug-in still active after real-time play")
         self.check_flag(reload, "still_on_track", "plug-in still on the track after real-time play")
 
@@ -321,7 +326,8 @@ def main():
     try:
         timing = test.execute()
     except CheckFailed as error:
-        print("\n".join(test.summary))
+        if test.summary:
+            print("\n".join(test.summary))
         print(f"FAIL Ardour {args.format} session: {error}", file=sys.stderr)
         print(f"Renders and logs: {test.out}", file=sys.stderr)
         return 1

@@ -31,6 +31,7 @@ local PROPERTY_PREFIX = "property-" .. LV2_URI .. ":"
 -- a singer's level (peaks near -12 dBFS) by the track's trim.
 local INPUT_SIGNAL = "Sine Sweep Swell"
 local INPUT_TRIM_DB = -12
+local CAPTURE_PORTS = { "system:capture_1", "system:capture_2" }
 
 local NoGroup = PBD.GroupControlDisposition.NoGroup
 local FromScript = ARDOUR.TransportRequestSource.TRS_UI
@@ -120,7 +121,8 @@ local function controls_for (proc)
             report = function (tag, id, expected)
                 local v, ok = ARDOUR.LuaAPI.get_processor_param (proc, index[id], true)
                 assert (ok[3], "Ardour cannot read parameter " .. id)
-                result ("param", tag, id, string.format ("%.17g", v), string.format ("%.17g", normalised (id, expected)))
+                result ("param", tag, id, string.format ("%.17g", v),
+                        string.format ("%.17g", normalised (id, expected)))
             end,
         }
     end
@@ -201,13 +203,34 @@ local function record (track, start, seconds, while_rolling)
     return region
 end
 
-local function new_stereo_track (track_name)
-    local list = Session:new_audio_track (2, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+-- A stereo track whose inputs take exactly `sources` (two port names).
+local function new_stereo_track (track_name, sources)
+    -- No input auto-connection: Ardour would make it later, on another thread.
+    local list = Session:new_audio_track (2, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order,
+                                          ARDOUR.TrackMode.Normal, false)
     assert (list:size () == 1, "could not add track " .. track_name)
     local track = list:front ()
+    for c = 0, 1 do
+        assert (track:input ():audio (c):connect (sources[c + 1]) == 0,
+                "could not connect " .. sources[c + 1] .. " to " .. track_name)
+    end
     -- Play what is on disk, so a stopped transport feeds the plug-in silence.
     track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorDisk, NoGroup)
     return track
+end
+
+local function output_ports (track)
+    return { track:output ():audio (0):name (), track:output ():audio (1):name () }
+end
+
+-- True when each input of `track` takes the matching port of `sources` and
+-- not the backend's capture port.
+local function fed_by (track, sources)
+    for c = 0, 1 do
+        local port = track:input ():audio (c)
+        if not port:connected_to (sources[c + 1]) or port:connected_to (CAPTURE_PORTS[c + 1]) then return false end
+    end
+    return true
 end
 
 local function find_plugin (track)
@@ -223,14 +246,9 @@ backend:set_device_name (INPUT_SIGNAL)
 
 if phase == "create" then
     assert (create_session (folder, name, RATE), "could not create the session")
-    local vocal = new_stereo_track ("Vocal")
+    local vocal = new_stereo_track ("Vocal", CAPTURE_PORTS)
     -- Second track: records the first one's output during real-time play.
-    local capture = new_stereo_track ("Capture")
-    for c = 0, 1 do
-        local port = capture:input ():audio (c)
-        port:disconnect_all ()
-        assert (port:connect (vocal:output ():audio (c):name ()) == 0, "could not route Vocal into Capture")
-    end
+    new_stereo_track ("Capture", output_ports (vocal))
 
     local plugin_name = (format == "VST3") and "Ferolune" or LV2_URI
     local plugin_type = (format == "VST3") and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
@@ -266,6 +284,7 @@ else
     end
     local vocal = track_named ("Vocal")
     local capture = track_named ("Capture")
+    assert (fed_by (capture, output_ports (vocal)), "Capture does not record Vocal's output alone")
     local proc = find_plugin (vocal)
     assert (proc:active (), "plug-in inactive after reload")
     local controls = controls_for (proc)
@@ -288,6 +307,7 @@ else
     for c = 0, audio:n_channels () - 1 do
         result ("render", "realtime", c, region:source (c):to_filesource ():path ())
     end
+    result ("latency", proc:signal_latency ())
     result ("active", tostring (proc:active ()))
     result ("still_on_track", tostring (not vocal:nth_plugin (0):isnil ()))
     report_all (controls, "after_play", PLAY_STEPS[#PLAY_STEPS])
