@@ -31,6 +31,12 @@ MATCH_TOLERANCE = 1e-5
 # "Sounds different": RMS of the difference at least this fraction (-26 dB)
 # of the reference's RMS.
 AUDIBLE_DIFFERENCE = 0.05
+# While the transport rolls, the plug-in's gain (recorded output over the dry
+# take) must follow an Output_Gain move by at least this fraction of the move
+# in dB; the rest of the chain (compressor, limiter, wet mixes) may take some.
+GAIN_FOLLOW_FRACTION = 0.6
+# Skipped after each control move before measuring (s): the limiter's attack.
+SETTLE_SECONDS = 0.1
 # A render must carry signal above -60 dBFS RMS and stay below +18 dBFS peaks.
 MIN_RMS = 1e-3
 MAX_PEAK = 8.0
@@ -155,6 +161,11 @@ class SessionTest:
 
     def environment(self):
         env = dict(os.environ)
+        # Headless. JUCE's plug-in side opens $DISPLAY, or ":0.0" when it is
+        # unset, and Xlib ends the whole host when that server goes away (as
+        # another test's Xvfb does); a name Xlib cannot parse opens nothing.
+        env["DISPLAY"] = ":no-display"
+        env.pop("WAYLAND_DISPLAY", None)
         env["HOME"] = self.home
         for name, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
                           ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")):
@@ -268,6 +279,34 @@ class SessionTest:
                    (", ".join(wrong) if wrong else "exact: " + ", ".join(f"{r[1]}={r[2]}" for r in rows))
                    if rows else "no values reported")
 
+    def check_live_gain_follows(self, create, reload):
+        """Output_Gain moves during real-time play show in the recorded level."""
+        steps = [(int(position), float(gain_db)) for _, position, gain_db in reload.lines("step")]
+        take_start, take_length = (int(v) for v in create.lines("take")[0])
+        offset = int(reload.lines("realtime_position")[0][0])
+        dry, live = self.render("dry"), self.render("realtime")
+        settle = int(SETTLE_SECONDS * 48000)
+
+        def plugin_gain_db(begin, end):
+            ratios = [rms(l[begin - offset:end - offset]) / max(rms(d[begin:end]), 1e-30) for d, l in zip(dry, live)]
+            return decibels(sum(ratios) / len(ratios))
+
+        # Segments between moves with the take under them; compare the pair
+        # of neighbours whose Output_Gain differs most.
+        segments = [(steps[i][0] + settle, steps[i + 1][0], steps[i][1]) for i in range(len(steps) - 1)]
+        segments = [s for s in segments if s[0] >= take_start and s[1] <= take_start + take_length and s[1] > s[0]]
+        pairs = list(zip(segments, segments[1:]))
+        if not pairs:
+            self.check("Output_Gain moves during play reach the plug-in", False,
+                       f"no two control steps fell inside the take (steps {steps}, take at {take_start})")
+            return
+        before, after = max(pairs, key=lambda p: abs(p[1][2] - p[0][2]))
+        move = after[2] - before[2]
+        change = plugin_gain_db(after[0], after[1]) - plugin_gain_db(before[0], before[1])
+        self.check("Output_Gain moves during play reach the plug-in", change / move >= GAIN_FOLLOW_FRACTION,
+                   f"Output_Gain {before[2]:+g} -> {after[2]:+g} dB at {after[0] / 48000:.2f} s; "
+                   f"the plug-in's gain moved {change:+.1f} dB (needs {GAIN_FOLLOW_FRACTION * move:+.1f})")
+
     def check_flag(self, run, kind, meaning):
         values = run.lines(kind)
         self.check(meaning, values == [["true"]], f"Ardour reports {values}")
@@ -300,6 +339,7 @@ class SessionTest:
             self.check_parameters(reload, "after_reload")
             self.check_parameters(reload, "after_play")
         self.check_signal("realtime", min_seconds=1.0)
+        self.check_live_gain_follows(create, reload)
         self.check("plug-in reports no latency to Ardour", reload.lines("latency") == [["0"]],
                    f"Ardour reports {reload.lines('latency')} samples")
         self.check_flag(reload, "active", "plug-in still active after real-time play")

@@ -56,12 +56,14 @@ local RANGES = {
 local TEST_SETTINGS = { PW = 0.75, DB = (format == "VST3") and 0.375 or 0, RV = 0.625, DL = 0.5, OG = -5 }
 
 -- Control moves while the transport rolls, one step every half second of
--- session time.
+-- session time; the take plays under steps 3 to 6. From step 3 to 4 only
+-- Output_Gain changes the level much (+20 dB, same Power, doubler off), which the
+-- driver looks for in the recorded output.
 local PLAY_STEPS = {
     { PW = 0.25, DB = 0.5, RV = 0.875, DL = 0.125, OG = -10 },
     { PW = 1.0, DB = 1.0, RV = 0.25, DL = 0.75, OG = 5 },
     { PW = 0.5, DB = 0.0, RV = 1.0, DL = 0.375, OG = -15 },
-    { PW = 0.125, DB = 0.75, RV = 0.5, DL = 1.0, OG = 10 },
+    { PW = 0.5, DB = 0.0, RV = 0.5, DL = 1.0, OG = 5 },
     { PW = 0.875, DB = 0.25, RV = 0.75, DL = 0.25, OG = 0 },
     { PW = 0.625, DB = 0.875, RV = 0.375, DL = 0.875, OG = -5 },
 }
@@ -300,6 +302,7 @@ else
         while step < due do
             step = step + 1
             apply (controls, PLAY_STEPS[step])
+            result ("step", step, position, PLAY_STEPS[step].OG)
         end
     end)
     assert (step == #PLAY_STEPS, "not every control step was applied")
@@ -307,6 +310,7 @@ else
     for c = 0, audio:n_channels () - 1 do
         result ("render", "realtime", c, region:source (c):to_filesource ():path ())
     end
+    result ("realtime_position", region:position ():samples ())
     result ("latency", proc:signal_latency ())
     result ("active", tostring (proc:active ()))
     result ("still_on_track", tostring (not vocal:nth_plugin (0):isnil ()))
