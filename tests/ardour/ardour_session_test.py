@@ -296,11 +296,12 @@ class SessionTest:
         segments = [(steps[i][0] + settle, steps[i + 1][0], steps[i][1]) for i in range(len(steps) - 1)]
         segments = [s for s in segments if s[0] >= take_start and s[1] <= take_start + take_length and s[1] > s[0]]
         pairs = list(zip(segments, segments[1:]))
-        if not pairs:
+        best = max(pairs, key=lambda p: abs(p[1][2] - p[0][2]), default=None)
+        if best is None or best[1][2] == best[0][2]:
             self.check("Output_Gain moves during play reach the plug-in", False,
-                       f"no two control steps fell inside the take (steps {steps}, take at {take_start})")
+                       f"no Output_Gain move between two steps inside the take (steps {steps}, take at {take_start})")
             return
-        before, after = max(pairs, key=lambda p: abs(p[1][2] - p[0][2]))
+        before, after = best
         move = after[2] - before[2]
         change = plugin_gain_db(after[0], after[1]) - plugin_gain_db(before[0], before[1])
         self.check("Output_Gain moves during play reach the plug-in", change / move >= GAIN_FOLLOW_FRACTION,
