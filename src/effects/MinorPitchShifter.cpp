@@ -80,17 +80,21 @@ float MinorPitchShifter::readHead (const float* channel, double position) const 
     return channel[index] + frac * (channel[next] - channel[index]);
 }
 
+double MinorPitchShifter::stepHead (double position, double step) const noexcept
+{
+    position += step;
+    if (position >= bufferLength)
+        position = std::fmod (position, (double) bufferLength);
+    return position;
+}
+
 void MinorPitchShifter::advance() noexcept
 {
     if (++writePos >= bufferLength)
         writePos -= bufferLength;
 
-    read1 += ratio;
-    read2 += ratio;
-    if (read1 >= bufferLength)
-        read1 = std::fmod (read1, (double) bufferLength);
-    if (read2 >= bufferLength)
-        read2 = std::fmod (read2, (double) bufferLength);
+    read1 = stepHead (read1, ratio);
+    read2 = stepHead (read2, ratio);
 
     // A head that has just met the writer jumps from inside its zone to the far
     // side of the buffer; half a buffer tells the two apart.
@@ -147,31 +151,108 @@ void MinorPitchShifter::advance() noexcept
     fade += juce::jlimit (-maxFadeStep, maxFadeStep, target - fade);
 }
 
+size_t MinorPitchShifter::steadyRunLength (size_t limit) const noexcept
+{
+    // Steady: a head plays alone (the fade sits exactly at its end value) and
+    // stays out of its zone. Its distance to the writer shrinks by |ratio - 1|
+    // per sample, so the number of samples before it can enter the zone is
+    // known; the margin covers the rounding of the accumulated positions.
+    constexpr double marginSamples = 1.0;
+    double playing;
+    if (fadeState == firstPlaying && fade == 0.0f)
+        playing = read1;
+    else if (fadeState == secondPlaying && fade == 1.0f)
+        playing = read2;
+    else
+        return 0;
+
+    const auto room = distanceToWriter (playing) - zone - marginSamples;
+    if (! (room > 0.0))
+        return 0;
+    const auto steps = room / std::abs (ratio - 1.0);
+    return steps >= (double) limit ? limit : (size_t) steps;
+}
+
+void MinorPitchShifter::shiftSteadyRun (const juce::dsp::AudioBlock<const float>& input,
+                                        const juce::dsp::AudioBlock<float>& output, size_t channels, size_t start,
+                                        size_t count) noexcept
+{
+    const bool firstHead = fadeState == firstPlaying;
+    const auto startHead = firstHead ? read1 : read2;
+    const auto length = bufferLength;
+    const auto step = ratio;
+
+    // The same write, read and position arithmetic as one sample at a time,
+    // without the state machine: the output is identical.
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto* memory = buffer.getWritePointer ((int) ch);
+        const auto* in = input.getChannelPointer (ch) + start;
+        auto* out = output.getChannelPointer (ch) + start;
+        auto write = writePos;
+        auto head = startHead;
+        for (size_t i = 0; i < count; ++i)
+        {
+            memory[write] = in[i];
+            out[i] = readHead (memory, head);
+            if (++write >= length)
+                write -= length;
+            head = stepHead (head, step);
+        }
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (++writePos >= length)
+            writePos -= length;
+        read1 = stepHead (read1, step);
+        read2 = stepHead (read2, step);
+    }
+}
+
+void MinorPitchShifter::shiftOneSample (const juce::dsp::AudioBlock<const float>& input,
+                                        const juce::dsp::AudioBlock<float>& output, size_t channels, size_t i) noexcept
+{
+    for (size_t ch = 0; ch < channels; ++ch)
+        buffer.getWritePointer ((int) ch)[writePos] = input.getChannelPointer (ch)[i];
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        const auto* memory = buffer.getReadPointer ((int) ch);
+        float out;
+        if (fade <= 0.0f)
+            out = readHead (memory, read1);
+        else if (fade >= 1.0f)
+            out = readHead (memory, read2);
+        else
+        {
+            const auto a = readHead (memory, read1);
+            out = a + fade * (readHead (memory, read2) - a);
+        }
+        output.getChannelPointer (ch)[i] = out;
+    }
+
+    advance();
+}
+
 void MinorPitchShifter::shift (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                                size_t channels, size_t samples) noexcept
 {
-    for (size_t i = 0; i < samples; ++i)
+    // Most of the time one head plays far from the writer: those stretches run
+    // as tight loops; crossfades and head changes go sample by sample.
+    size_t done = 0;
+    while (done < samples)
     {
-        for (size_t ch = 0; ch < channels; ++ch)
-            buffer.getWritePointer ((int) ch)[writePos] = input.getChannelPointer (ch)[i];
-
-        for (size_t ch = 0; ch < channels; ++ch)
+        if (const auto run = steadyRunLength (samples - done); run > 0)
         {
-            const auto* memory = buffer.getReadPointer ((int) ch);
-            float out;
-            if (fade <= 0.0f)
-                out = readHead (memory, read1);
-            else if (fade >= 1.0f)
-                out = readHead (memory, read2);
-            else
-            {
-                const auto a = readHead (memory, read1);
-                out = a + fade * (readHead (memory, read2) - a);
-            }
-            output.getChannelPointer (ch)[i] = out;
+            shiftSteadyRun (input, output, channels, done, run);
+            done += run;
         }
-
-        advance();
+        else
+        {
+            shiftOneSample (input, output, channels, done);
+            ++done;
+        }
     }
 }
 

@@ -39,6 +39,8 @@ public:
     int getFadeState() const noexcept { return fadeState; }
     float getFade() const noexcept { return fade; }
     double getReadPosition (int head) const noexcept { return head == 0 ? read1 : read2; }
+    // The audio memory the heads read (channels x bufferLength samples).
+    const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
 
     // Distance (samples of buffer) from the writer at which the playing head starts handing over.
     static constexpr int fadeZone = 500;
@@ -54,8 +56,19 @@ private:
 
     void shift (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                 size_t channels, size_t samples) noexcept;
+    // Samples, at most `limit`, for which one head alone plays and no state
+    // changes: 0 while a crossfade runs or the playing head is near its zone.
+    size_t steadyRunLength (size_t limit) const noexcept;
+    // The samples [start, start + count) of a steady run: one head, read in a tight loop per channel.
+    void shiftSteadyRun (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
+                         size_t channels, size_t start, size_t count) noexcept;
+    // One sample through the full state machine (crossfades and head changes).
+    void shiftOneSample (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
+                         size_t channels, size_t index) noexcept;
     // Moves writer and heads one sample on and runs the fade state machine.
     void advance() noexcept;
+    // Moves a position on by one sample at speed `step`, wrapping it into the buffer.
+    double stepHead (double position, double step) const noexcept;
     // Samples a head has left before it meets the writer in its direction of travel, in [0, bufferLength).
     double distanceToWriter (double readPosition) const noexcept;
     float readHead (const float* channel, double position) const noexcept;

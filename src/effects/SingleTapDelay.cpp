@@ -7,8 +7,8 @@
 
 namespace
 {
-// A new tap's line before prepare: JUCE's smallest delay line.
-constexpr int initialLineCapacity = 4;
+// Samples exchanged between a block and the ring per run: a stack buffer of 1 kB.
+constexpr int exchangeRun = 256;
 
 enum ParameterIndex
 {
@@ -21,7 +21,7 @@ enum ParameterIndex
 } // namespace
 
 SingleTapDelay::SingleTapDelay (float time, float pitchSemitones, float linearGain, float cutoffHz, float pan)
-    : memory (new DelayMemory (initialLineCapacity)), delayTime (time), gain (linearGain), pitchEnabled (pitchSemitones != 0.0f)
+    : memory (new DelayMemory (0, 0)), delayTime (time), gain (linearGain), pitchEnabled (pitchSemitones != 0.0f)
 {
     setParameter (pitchIndex, pitchSemitones);
     setParameter (cutoffIndex, cutoffHz);
@@ -86,16 +86,50 @@ void SingleTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     panner.prepare (spec);
 
     setDelayTime (delayTime);
-    prepareMemory (*memory.load());
+    // A line kept from before (the time gives less than one sample) gets this
+    // spec's channel count; either way the memory starts clear.
+    auto* current = memory.load();
+    if (current->channels != spec.numChannels)
+        replaceMemory (new DelayMemory (spec.numChannels, current->length));
+    else
+        current->clear();
 }
 
-void SingleTapDelay::prepareMemory (DelayMemory& target) const
+SingleTapDelay::DelayMemory::DelayMemory (size_t numChannels, int delaySamples)
+    : ring ((int) numChannels, juce::jmax (delaySamples, 1)), nextSlot (numChannels, 0), length (juce::jmax (delaySamples, 0)),
+      channels (numChannels)
 {
-    if (spec.numChannels == 0 || spec.sampleRate <= 0.0)
+    ring.clear();
+}
+
+void SingleTapDelay::DelayMemory::clear() noexcept
+{
+    ring.clear();
+    std::fill (nextSlot.begin(), nextSlot.end(), 0);
+}
+
+void SingleTapDelay::DelayMemory::delay (float* samples, size_t count, size_t channel) noexcept
+{
+    if (length == 0)
         return;
-    target.line.prepare (spec);
-    target.line.setDelay ((float) juce::jmin (delaySamples.load(), target.line.getMaximumDelayInSamples()));
-    target.channels = spec.numChannels;
+
+    // Each slot holds the input of `length` samples ago: read it out, store the new input in its place.
+    auto* slots = ring.getWritePointer ((int) channel);
+    auto slot = nextSlot[channel];
+    float held[exchangeRun];
+    while (count > 0)
+    {
+        const auto run = (int) juce::jmin (count, (size_t) (length - slot), (size_t) exchangeRun);
+        juce::FloatVectorOperations::copy (held, slots + slot, run);
+        juce::FloatVectorOperations::copy (slots + slot, samples, run);
+        juce::FloatVectorOperations::copy (samples, held, run);
+        samples += run;
+        count -= (size_t) run;
+        slot += run;
+        if (slot == length)
+            slot = 0;
+    }
+    nextSlot[channel] = slot;
 }
 
 void SingleTapDelay::setDelayTime (float time)
@@ -111,10 +145,7 @@ void SingleTapDelay::setDelayTime (float time)
 
     const auto newDelay = (int) juce::jmin (samples, maxDelaySeconds * rate);
     delaySamples = newDelay;
-    // JUCE sizes the line to max(4, newDelay + 1) samples.
-    auto* fresh = new DelayMemory (newDelay);
-    prepareMemory (*fresh);
-    replaceMemory (fresh);
+    replaceMemory (new DelayMemory (spec.numChannels, newDelay));
 }
 
 void SingleTapDelay::replaceMemory (DelayMemory* fresh)
@@ -146,7 +177,7 @@ void SingleTapDelay::releaseMemory() noexcept
 
 void SingleTapDelay::clearMemory() noexcept
 {
-    acquireMemory()->line.reset();
+    acquireMemory()->clear();
     releaseMemory();
     if (pitchEnabled)
         pitchShifter.reset();
@@ -156,26 +187,16 @@ void SingleTapDelay::reset()
 {
     lowPass.reset();
     panner.reset();
-    acquireMemory()->line.reset();
+    acquireMemory()->clear();
     releaseMemory();
 }
 
 void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     auto* current = acquireMemory();
-    auto& line = current->line;
     const auto channels = juce::jmin (block.getNumChannels(), current->channels);
-    const auto samples = block.getNumSamples();
-
     for (size_t ch = 0; ch < channels; ++ch)
-    {
-        auto* x = block.getChannelPointer (ch);
-        for (size_t i = 0; i < samples; ++i)
-        {
-            line.pushSample ((int) ch, x[i]);
-            x[i] = line.popSample ((int) ch);
-        }
-    }
+        current->delay (block.getChannelPointer (ch), block.getNumSamples(), ch);
     releaseMemory();
 }
 

@@ -6,6 +6,7 @@
 #include "fx/FX.h"
 
 #include <atomic>
+#include <vector>
 
 // One tap of a multi-tap delay: low-passes, optionally detunes, scales, delays
 // and pans its input, in that order. Parameters: 0 delay time (time units,
@@ -60,6 +61,9 @@ public:
 
     RTButterLowPass_<false>& getLowPass() noexcept { return lowPass; }
     MinorPitchShifter& getPitchShifter() noexcept { return pitchShifter; }
+    // Diagnostics (tests, while no block runs and no setter is replacing it): the
+    // delay memory, one channel per prepared channel, as many samples as the delay.
+    const juce::AudioBuffer<float>& getDelayBuffer() const noexcept { return memory.load()->ring; }
     RTPan& getPanner() noexcept { return panner; }
 
     static constexpr int numParameters = 5;
@@ -68,14 +72,22 @@ public:
     static constexpr float maxDelaySeconds = 30.0f;
 
 private:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
-    // A delay line with the channel count it was prepared for.
+    // The delay of a whole number of samples (a tap's delay has no fraction):
+    // per channel, a ring of `length` samples holds the last `length` inputs,
+    // and a block is exchanged with the ring in contiguous runs. A length of 0
+    // passes the audio unchanged.
     struct DelayMemory
     {
-        explicit DelayMemory (int maxDelaySamples) : line (maxDelaySamples) {}
-        DelayLine line;
-        size_t channels = 0;
+        DelayMemory (size_t numChannels, int delaySamples);
+        // audio thread
+        void clear() noexcept;
+        // audio thread: delays `count` samples of `channel` in place.
+        void delay (float* samples, size_t count, size_t channel) noexcept;
+
+        juce::AudioBuffer<float> ring;
+        std::vector<int> nextSlot;
+        const int length;
+        const size_t channels;
     };
 
     // audio thread: announces the line it is about to use, then uses it until release.
@@ -83,7 +95,6 @@ private:
     void releaseMemory() noexcept;
     // Publishes a new line and deletes the old one once the audio thread no longer uses it.
     void replaceMemory (DelayMemory* fresh);
-    void prepareMemory (DelayMemory& memory) const;
     void delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
