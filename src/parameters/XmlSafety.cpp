@@ -1,6 +1,7 @@
 #include "parameters/XmlSafety.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <cstring>
+
 
 namespace XmlSafety
 {
@@ -49,6 +50,30 @@ bool nestingIsWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* end = p + sizeInBytes;
+
+    while (p < end && *p != 0)
+    {
+        const auto lead = *p++;
+        const int extra = lead < 0x80 ? 0
+                        : (lead & 0xe0) == 0xc0 ? 1
+                        : (lead & 0xf0) == 0xe0 ? 2
+                        : (lead & 0xf8) == 0xf0 ? 3
+                                                : -1; // stray continuation byte or over-long lead
+        if (extra < 0 || end - p < extra)
+            return false;
+
+        for (int i = 0; i < extra; ++i)
+            if ((*p++ & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
+}
+
 bool readDecimalSwitch (const juce::String& text) noexcept
 {
     const char* p = text.toRawUTF8();
@@ -64,7 +89,10 @@ bool readDecimalSwitch (const juce::String& text) noexcept
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    if (! nestingIsWithin (text))
+    // The byte length by strlen: juce::String counts characters by decoding, which
+    // stops early (or runs past the end) on exactly the text this check refuses.
+    const auto* bytes = text.toRawUTF8();
+    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)) || ! nestingIsWithin (text))
         return nullptr;
     return juce::parseXML (text);
 }
@@ -94,10 +122,6 @@ std::unique_ptr<juce::XmlElement> readWrappedState (const void* data, int sizeIn
         return nullptr;
 
     const auto length = juce::jmin (sizeInBytes - headerSize, declaredLength);
-    const auto text = juce::String::fromUTF8 (bytes + headerSize, length);
-    if (! nestingIsWithin (text))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    return parse (juce::String::fromUTF8 (bytes + headerSize, length));
 }
 } // namespace XmlSafety

@@ -15,12 +15,19 @@ constexpr int maxNestingDepth = 32;
 // True when no element in the text nests deeper than maxDepth (a conservative scan).
 bool nestingIsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
 
+// True when the bytes are well-formed UTF-8 up to the first zero byte or
+// sizeInBytes: every lead byte is followed by all of its continuation bytes.
+// JUCE's parser steps over a truncated sequence's terminator, so text that
+// fails this is never handed to it.
+bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept;
+
 // A switch attribute read as a decimal integer (leading white space and a sign
 // allowed, reading stops at the first non-digit, no digits read as 0), true
 // when non-zero. Unlike juce::String::getIntValue it never overflows.
 bool readDecimalSwitch (const juce::String& text) noexcept;
 
-// Parses a document, or returns null when it does not parse or nests too deeply.
+// Parses a document, or returns null when it is not well-formed UTF-8, does
+// not parse or nests too deeply.
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
 // Parses a file, or returns null as above (also when it cannot be read).

@@ -2,6 +2,7 @@
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace
 {
@@ -158,4 +159,31 @@ TEST (XmlSafety, NestingScanCountsOnlyElementsThatStayOpen)
     EXPECT_FALSE (XmlSafety::nestingIsWithin ("<a><b><c/></b></a>", 1));
     EXPECT_TRUE (XmlSafety::nestingIsWithin ("<a><b><c/></b></a>", 2));
     EXPECT_EQ (XmlSafety::parse (juce::String::repeatedString ("<a>", 40) + juce::String::repeatedString ("</a>", 40)), nullptr);
+}
+
+TEST (XmlSafety, TextWithTruncatedOrStrayUtf8NeverReachesTheParser)
+{
+    struct Case { const char* bytes; bool wellFormed; };
+    const Case cases[] = {
+        { "<a x=\"\xc3\xa9\"/>", true },              // two-byte character
+        { "<a x=\"\xe2\x82\xac\xf0\x9f\x8e\xa4\"/>", true }, // three- and four-byte characters
+        { "<a/>\xe2\x82", false },                    // sequence cut off by the end
+        { "<a/>\xc3", false },
+        { "<a x=\"\x80\"/>", false },                 // stray continuation byte
+        { "<a x=\"\xc3(\"/>", false },                // lead byte without its continuation
+        { "<a x=\"\xf8\x88\x80\x80\x80\"/>", false }, // five-byte lead
+    };
+    for (const auto& c : cases)
+    {
+        const auto size = std::strlen (c.bytes);
+        EXPECT_EQ (XmlSafety::isWellFormedUtf8 (c.bytes, size), c.wellFormed) << c.bytes;
+
+        // The same bytes inside host-state wrapping: refused, never over-read.
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) size + 1);
+        blob.write (c.bytes, size);
+        blob.writeByte (0);
+        EXPECT_EQ (XmlSafety::readWrappedState (blob.getData(), (int) blob.getDataSize()) != nullptr, c.wellFormed) << c.bytes;
+    }
 }

@@ -1,5 +1,6 @@
 #include "parameters/FactoryPresets.h"
 #include "ProcessorHarness.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (StateFuzz, MutatedStateBlobsNeverCrashAndInvalidOnesChangeNothing)
 
     std::mt19937 random (1234);
     int rejected = 0;
-    constexpr int runs = 100000;
+    constexpr int runs = scaledRunCount (100000);
     for (int run = 0; run < runs; ++run)
     {
         const auto blob = mutate (seed, random);
@@ -82,7 +83,7 @@ TEST (StateFuzz, MutatedPresetTextsNeverCrash)
 {
     ProcessorHarness h;
     std::mt19937 random (99);
-    for (int run = 0; run < 20000; ++run)
+    for (int run = 0; run < scaledRunCount (20000); ++run)
     {
         juce::String text (FactoryPresets::texts[random() % FactoryPresets::count]);
         juce::MemoryBlock blob (text.toRawUTF8(), text.getNumBytesAsUTF8());
