@@ -1,76 +1,10 @@
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "HostFixture.h"
 
 #include <cmath>
 
-namespace
+class PluginHost : public HostedPlugin
 {
-struct Format
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> create;
-    std::function<juce::String (juce::AudioPluginFormat&)> locate; // returns the identifier to load
 };
-
-const Format formats[] = {
-    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
-      [] (juce::AudioPluginFormat&) {
-          // The bundle folder holds Contents/<architecture>/Ferolune.so.
-          return juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-      } },
-    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
-      [] (juce::AudioPluginFormat& format) {
-          format.searchPathsForPlugins (juce::FileSearchPath (juce::File (FEROLUNE_LV2_FOLDER).getFullPathName()), true, false);
-          return juce::String (FEROLUNE_LV2_URI);
-      } },
-};
-
-class PluginHost : public ::testing::TestWithParam<Format>
-{
-protected:
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-    {
-        if (format == nullptr)
-            format = GetParam().create();
-        const auto identifier = GetParam().locate (*format);
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-            return nullptr;
-
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*found[0], rate, block, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        if (instance != nullptr)
-        {
-            instance->enableAllBuses();
-            instance->prepareToPlay (rate, block);
-        }
-        return instance;
-    }
-
-    static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& p, const juce::String& name)
-    {
-        for (auto* parameter : p.getParameters())
-            if (parameter->getName (64) == name)
-                return parameter;
-        return nullptr;
-    }
-
-    // Hosts hand parameter changes and state to some wrappers (LV2) with the
-    // next block; run one, as a host would.
-    static void runBlock (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-};
-} // namespace
 
 TEST_P (PluginHost, LoadsWithItsElevenParameters)
 {
@@ -80,8 +14,7 @@ TEST_P (PluginHost, LoadsWithItsElevenParameters)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
-    const char* names[] = { "Power", "Focus", "Fat", "Doubler", "Reverb", "Delay", "Clarity", "De-Ess", "Gender", "Input_Gain", "Output_Gain" };
-    for (auto* name : names)
+    for (auto* name : parameterNames)
     {
         auto* parameter = byName (*plugin, name);
         ASSERT_NE (parameter, nullptr) << name;
@@ -117,30 +50,7 @@ TEST_P (PluginHost, ProcessesAudioWithTheInputGain)
     EXPECT_LT (peak, 0.5f);
 }
 
-TEST_P (PluginHost, StateRoundTripsThroughTheWrapper)
-{
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-    const std::pair<const char*, float> settings[] = { { "Power", 0.74f }, { "Gender", 1.0f }, { "Input_Gain", 0.35f }, { "De-Ess", 0.0f } };
-    for (auto [name, value] : settings)
-        byName (*first, name)->setValueNotifyingHost (value);
-    runBlock (*first);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    runBlock (*second);
-    for (auto [name, value] : settings)
-        EXPECT_NEAR (byName (*second, name)->getValue(), value, 1e-6f) << name;
-    EXPECT_NEAR (byName (*second, "Fat")->getValue(), 0.15f, 1e-6f);
-}
-
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (hostedFormats), formatName);
 
 TEST (PluginHostVST3, ReportsTheReverbAndEchoTail)
 {

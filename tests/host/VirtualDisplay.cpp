@@ -1,0 +1,119 @@
+#include "VirtualDisplay.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const xvfbCandidates[] { "/usr/bin/Xvfb", "/usr/local/bin/Xvfb" };
+
+const char* findXvfb()
+{
+    for (const auto* path : xvfbCandidates)
+        if (::access (path, X_OK) == 0)
+            return path;
+    return nullptr;
+}
+
+// Reads the display number Xvfb writes once it accepts connections.
+std::string readLine (int fd)
+{
+    std::string line;
+    char c = 0;
+    while (::read (fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+} // namespace
+
+VirtualDisplay::VirtualDisplay()
+{
+    if (! isAvailable())
+        startServer();
+    if (isAvailable())
+        createWindowManagerAtoms();
+}
+
+void VirtualDisplay::startServer()
+{
+    const auto* xvfb = findXvfb();
+    if (xvfb == nullptr)
+        return;
+
+    int pipeFds[2];
+    if (::pipe (pipeFds) != 0)
+        return;
+
+    server = ::fork();
+    if (server == 0)
+    {
+        // The server must not outlive a test binary that crashes.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        ::close (pipeFds[0]);
+        const auto fd = std::to_string (pipeFds[1]);
+        ::execl (xvfb, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
+                 static_cast<char*> (nullptr));
+        ::_exit (127);
+    }
+
+    ::close (pipeFds[1]);
+    const auto number = server > 0 ? readLine (pipeFds[0]) : std::string();
+    ::close (pipeFds[0]);
+
+    if (number.empty())
+    {
+        std::fprintf (stderr, "VirtualDisplay: Xvfb did not start\n");
+        return;
+    }
+    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+}
+
+// The names JUCE's X11 layer looks up without creating them. Xlib is
+// loaded the way JUCE loads it, so the binary needs no link to it.
+void VirtualDisplay::createWindowManagerAtoms()
+{
+    auto* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xlib == nullptr)
+        return;
+
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtoms = int (*) (void*, char**, int, int, unsigned long*);
+    using CloseDisplay = int (*) (void*);
+    auto open = reinterpret_cast<OpenDisplay> (::dlsym (xlib, "XOpenDisplay"));
+    auto intern = reinterpret_cast<InternAtoms> (::dlsym (xlib, "XInternAtoms"));
+    auto close = reinterpret_cast<CloseDisplay> (::dlsym (xlib, "XCloseDisplay"));
+
+    if (open != nullptr && intern != nullptr && close != nullptr)
+        if (auto* display = open (nullptr))
+        {
+            const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN" };
+            constexpr int count = sizeof (names) / sizeof (names[0]);
+            unsigned long atoms[count] {};
+            intern (display, const_cast<char**> (names), count, 0 /* create them */, atoms);
+            close (display);
+        }
+    ::dlclose (xlib);
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (server <= 0)
+        return;
+    ::kill (server, SIGTERM);
+    ::waitpid (server, nullptr, 0);
+}
+
+bool VirtualDisplay::isAvailable()
+{
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
