@@ -2,7 +2,22 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace
+{
+// A non-finite sample would stay in the convolution history for the length of
+// the response (1.4 s) and turn every output sample until then non-finite, so
+// the convolvers take it as silence.
+void silenceNonFinite (float* samples, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+} // namespace
 
 template <bool FullyWet>
 RTSingleReverb<FullyWet>::RTSingleReverb() = default;
@@ -104,6 +119,7 @@ void RTSingleReverb<FullyWet>::process (const FXContext& context)
     for (int j = 0; j < channels; ++j)
     {
         auto* channel = block.getChannelPointer ((size_t) j);
+        silenceNonFinite (channel, samples);
         convolvers[(size_t) j]->process (channel, channel, samples);
     }
     historyClear = false;
@@ -118,7 +134,14 @@ void RTSingleReverb<FullyWet>::process (const FXContextNonReplacing& context)
     const auto samples = juce::jmin (in.getNumSamples(), out.getNumSamples());
 
     for (int j = 0; j < channels; ++j)
-        convolvers[(size_t) j]->process (in.getChannelPointer ((size_t) j), out.getChannelPointer ((size_t) j), samples);
+    {
+        const auto* source = in.getChannelPointer ((size_t) j);
+        auto* channel = out.getChannelPointer ((size_t) j);
+        if (source != channel)
+            std::copy (source, source + samples, channel);
+        silenceNonFinite (channel, samples);
+        convolvers[(size_t) j]->process (channel, channel, samples);
+    }
     historyClear = false;
 }
 
