@@ -42,6 +42,23 @@ public:
     std::size_t getFFTSize() const noexcept { return fftSize; }
     std::size_t getPartitionCount() const noexcept { return partitionCount; }
 
+    // Diagnostics (while no block runs): calls f(values, count) for each run of
+    // the signal state: input spectra, running sums, overlap, pending input.
+    template <typename Function>
+    void forEachStateRun (Function&& f) const
+    {
+        // Spectrum i's real and imaginary rows lie back to back, so all of them are one run.
+        if (inputSpectra.count() > 0)
+            f (inputSpectra.re (0), 2 * inputSpectra.stride() * inputSpectra.count());
+        for (const auto* spectrum : { &tailSum, &outputSpectrum })
+        {
+            f (spectrum->re(), spectrum->paddedSize());
+            f (spectrum->im(), spectrum->paddedSize());
+        }
+        f (overlapTail.data(), overlapTail.size());
+        f (pendingInput.data(), pendingInput.size());
+    }
+
 private:
     std::size_t partitionSize = 0; // B
     std::size_t fftSize = 0;       // 2B

@@ -40,9 +40,18 @@ public:
     // readable WAV file with at least one channel and one frame.
     bool loadResponse (const void* data, std::size_t numBytes);
 
+    // The decoded response (no channels when there is none), for inspection.
+    const juce::AudioBuffer<float>& getResponse() const noexcept { return response; }
     // Channels and length of the stored response (0 when there is none).
     int getResponseChannels() const noexcept { return response.getNumChannels(); }
     int getResponseLength() const noexcept { return response.getNumSamples(); }
+    // Diagnostics (while no block runs): calls f(values, count) for each run of every convolver's signal state.
+    template <typename Function>
+    void forEachStateRun (Function&& f) const
+    {
+        for (const auto& convolver : convolvers)
+            convolver->forEachStateRun (f);
+    }
     // Response channel that feeds processed channel j.
     int responseChannelFor (int channel) const noexcept;
 

@@ -34,6 +34,8 @@ public:
     void setHighPass (bool shouldBeHighPass);
     bool isHighPass() const noexcept { return highPass; }
     StageState getState() const noexcept { return state; }
+    // Diagnostics (tests, while no block runs): the JUCE filter that holds the state.
+    const juce::dsp::LinkwitzRileyFilter<float>& getFilter() const noexcept { return filter; }
 
 protected:
     // Hands the cutoff to the filter, which designs from its own sample rate.
