@@ -62,16 +62,18 @@ void processBlock (benchmark::State& state)
         processor.processBlock (buffer, midi);
     }
 
+    // The copy of the next input block stays inside the timed loop: it costs
+    // about 0.1 % of a block's processing, while pausing the timer around it
+    // costs two reads of the process CPU clock per block (a system call each),
+    // which at 32-sample blocks added about 0.004 to the figure.
     int position = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         if (position + block > source.getNumSamples())
             position = 0;
         for (int ch = 0; ch < channels; ++ch)
             buffer.copyFrom (ch, 0, source, ch, position, block);
         position += block;
-        state.ResumeTiming();
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

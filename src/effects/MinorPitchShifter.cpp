@@ -151,63 +151,177 @@ void MinorPitchShifter::advance() noexcept
     fade += juce::jlimit (-maxFadeStep, maxFadeStep, target - fade);
 }
 
-size_t MinorPitchShifter::steadyRunLength (size_t limit) const noexcept
+MinorPitchShifter::Run MinorPitchShifter::nextRun (size_t limit) const noexcept
 {
-    // Steady: a head plays alone (the fade sits exactly at its end value) and
-    // stays out of its zone. Its distance to the writer shrinks by |ratio - 1|
-    // per sample, so the number of samples before it can enter the zone is
-    // known; the margin covers the rounding of the accumulated positions.
+    // The playing or approaching head's distance to the writer shrinks by
+    // |ratio - 1| per sample, so the number of samples before the next change
+    // of state is known. The margin covers the rounding of the accumulated
+    // positions.
     constexpr double marginSamples = 1.0;
-    double playing;
-    if (fadeState == firstPlaying && fade == 0.0f)
-        playing = read1;
-    else if (fadeState == secondPlaying && fade == 1.0f)
-        playing = read2;
-    else
-        return 0;
+    const auto speed = std::abs (ratio - 1.0);
+    const auto lengthFor = [limit, speed] (double room) -> size_t {
+        if (! (room > 0.0))
+            return 0;
+        const auto steps = room / speed;
+        return steps >= (double) limit ? limit : (size_t) steps;
+    };
 
-    const auto room = distanceToWriter (playing) - zone - marginSamples;
-    if (! (room > 0.0))
-        return 0;
-    const auto steps = room / std::abs (ratio - 1.0);
-    return steps >= (double) limit ? limit : (size_t) steps;
+    switch (fadeState)
+    {
+        case firstPlaying:
+        case secondPlaying:
+        {
+            // Steady: the fade sits exactly at its end value and the head stays out of its zone.
+            const bool first = fadeState == firstPlaying;
+            if (fade != (first ? 0.0f : 1.0f))
+                return { Run::single, 1 };
+            const auto length = lengthFor (distanceToWriter (first ? read1 : read2) - zone - marginSamples);
+            return length > 0 ? Run { Run::steady, length } : Run { Run::single, 1 };
+        }
+        case firstApproaching:
+        case secondApproaching:
+        default:
+        {
+            // Crossfade: the head is inside its zone and has not yet reached the writer.
+            const auto distance = distanceToWriter (fadeState == firstApproaching ? read1 : read2);
+            if (! (distance + marginSamples < zone))
+                return { Run::single, 1 };
+            const auto length = lengthFor (distance - marginSamples);
+            return length > 0 ? Run { Run::crossfade, length } : Run { Run::single, 1 };
+        }
+    }
 }
 
-void MinorPitchShifter::shiftSteadyRun (const juce::dsp::AudioBlock<const float>& input,
-                                        const juce::dsp::AudioBlock<float>& output, size_t channels, size_t start,
-                                        size_t count) noexcept
+template <bool Stereo>
+void MinorPitchShifter::readSteadyRun (float* const* memory, const float* const* in, float* const* out, size_t count,
+                                       RunPositions& at) const noexcept
 {
-    const bool firstHead = fadeState == firstPlaying;
-    const auto startHead = firstHead ? read1 : read2;
     const auto length = bufferLength;
     const auto step = ratio;
+    const bool firstHead = fadeState == firstPlaying;
+    auto write = at.write;
+    auto playing = firstHead ? at.read1 : at.read2;
+    auto silent = firstHead ? at.read2 : at.read1;
 
     // The same write, read and position arithmetic as one sample at a time,
     // without the state machine: the output is identical.
-    for (size_t ch = 0; ch < channels; ++ch)
+    for (size_t i = 0; i < count; ++i)
     {
-        auto* memory = buffer.getWritePointer ((int) ch);
-        const auto* in = input.getChannelPointer (ch) + start;
-        auto* out = output.getChannelPointer (ch) + start;
-        auto write = writePos;
-        auto head = startHead;
-        for (size_t i = 0; i < count; ++i)
+        memory[0][write] = in[0][i];
+        if constexpr (Stereo)
+            memory[1][write] = in[1][i];
+
+        const auto index = (int) playing;
+        const auto next = index + 1 < length ? index + 1 : 0;
+        const auto frac = (float) (playing - (double) index);
+        out[0][i] = memory[0][index] + frac * (memory[0][next] - memory[0][index]);
+        if constexpr (Stereo)
+            out[1][i] = memory[1][index] + frac * (memory[1][next] - memory[1][index]);
+
+        if (++write >= length)
+            write -= length;
+        playing = stepHead (playing, step);
+        silent = stepHead (silent, step);
+    }
+
+    at.write = write;
+    at.read1 = firstHead ? playing : silent;
+    at.read2 = firstHead ? silent : playing;
+}
+
+template <bool Stereo>
+void MinorPitchShifter::readCrossfadeRun (float* const* memory, const float* const* in, float* const* out, size_t count,
+                                          RunPositions& at) const noexcept
+{
+    const auto length = bufferLength;
+    const auto step = ratio;
+    const bool firstApproachingHead = fadeState == firstApproaching;
+    const bool faster = ratio >= 1.0;
+    auto write = at.write;
+    auto r1 = at.read1;
+    auto r2 = at.read2;
+    auto mix = at.fade;
+
+    const auto blend = [length] (const float* channel, double p1, double p2, float weight) noexcept {
+        const auto readAt = [channel, length] (double position) noexcept {
+            const auto index = (int) position;
+            const auto next = index + 1 < length ? index + 1 : 0;
+            const auto frac = (float) (position - (double) index);
+            return channel[index] + frac * (channel[next] - channel[index]);
+        };
+        if (weight <= 0.0f)
+            return readAt (p1);
+        if (weight >= 1.0f)
+            return readAt (p2);
+        const auto a = readAt (p1);
+        return a + weight * (readAt (p2) - a);
+    };
+
+    // The same arithmetic as one sample at a time through the state machine,
+    // for a stretch in which the approaching head stays inside its zone.
+    for (size_t i = 0; i < count; ++i)
+    {
+        memory[0][write] = in[0][i];
+        if constexpr (Stereo)
+            memory[1][write] = in[1][i];
+
+        out[0][i] = blend (memory[0], r1, r2, mix);
+        if constexpr (Stereo)
+            out[1][i] = blend (memory[1], r1, r2, mix);
+
+        if (++write >= length)
+            write -= length;
+        r1 = stepHead (r1, step);
+        r2 = stepHead (r2, step);
+
+        const auto head = firstApproachingHead ? r1 : r2;
+        auto distance = faster ? (double) write - head : head - (double) write;
+        if (distance < 0.0)
+            distance += length;
+        const auto target = firstApproachingHead ? crossfadeLaw (1.0 - distance / zone) : crossfadeLaw (distance / zone);
+        mix += juce::jlimit (-maxFadeStep, maxFadeStep, target - mix);
+    }
+
+    at = { write, r1, r2, mix };
+}
+
+template <bool Crossfade>
+void MinorPitchShifter::shiftRun (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
+                                  size_t channels, size_t start, size_t count) noexcept
+{
+    const RunPositions from { writePos, read1, read2, fade };
+    auto to = from;
+
+    // Channels go in pairs, each pair from the same starting positions; every
+    // pair ends at the same positions.
+    for (size_t first = 0; first < channels; first += 2)
+    {
+        const bool stereo = first + 1 < channels;
+        const size_t second = stereo ? first + 1 : first;
+        float* memory[] = { buffer.getWritePointer ((int) first), buffer.getWritePointer ((int) second) };
+        const float* in[] = { input.getChannelPointer (first) + start, input.getChannelPointer (second) + start };
+        float* out[] = { output.getChannelPointer (first) + start, output.getChannelPointer (second) + start };
+        to = from;
+        if constexpr (Crossfade)
         {
-            memory[write] = in[i];
-            out[i] = readHead (memory, head);
-            if (++write >= length)
-                write -= length;
-            head = stepHead (head, step);
+            if (stereo)
+                readCrossfadeRun<true> (memory, in, out, count, to);
+            else
+                readCrossfadeRun<false> (memory, in, out, count, to);
+        }
+        else
+        {
+            if (stereo)
+                readSteadyRun<true> (memory, in, out, count, to);
+            else
+                readSteadyRun<false> (memory, in, out, count, to);
         }
     }
 
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (++writePos >= length)
-            writePos -= length;
-        read1 = stepHead (read1, step);
-        read2 = stepHead (read2, step);
-    }
+    writePos = to.write;
+    read1 = to.read1;
+    read2 = to.read2;
+    fade = to.fade;
 }
 
 void MinorPitchShifter::shiftOneSample (const juce::dsp::AudioBlock<const float>& input,
@@ -238,21 +352,20 @@ void MinorPitchShifter::shiftOneSample (const juce::dsp::AudioBlock<const float>
 void MinorPitchShifter::shift (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                                size_t channels, size_t samples) noexcept
 {
-    // Most of the time one head plays far from the writer: those stretches run
-    // as tight loops; crossfades and head changes go sample by sample.
+    // A head plays alone or crossfades for long stretches between changes of
+    // state: those stretches run as tight loops; the samples around a change
+    // (and a fade still settling at its end value) go one at a time.
     size_t done = 0;
     while (done < samples)
     {
-        if (const auto run = steadyRunLength (samples - done); run > 0)
-        {
-            shiftSteadyRun (input, output, channels, done, run);
-            done += run;
-        }
+        const auto run = channels > 0 ? nextRun (samples - done) : Run { Run::single, 1 };
+        if (run.kind == Run::steady)
+            shiftRun<false> (input, output, channels, done, run.length);
+        else if (run.kind == Run::crossfade)
+            shiftRun<true> (input, output, channels, done, run.length);
         else
-        {
             shiftOneSample (input, output, channels, done);
-            ++done;
-        }
+        done += run.length;
     }
 }
 
@@ -282,6 +395,7 @@ void MinorPitchShifter::process (const FXContextNonReplacing& context)
 
     // Channels the shifter was not prepared for pass unchanged.
     for (size_t ch = shifted; ch < channels; ++ch)
-        juce::FloatVectorOperations::copy (out.getChannelPointer (ch), in.getChannelPointer (ch), (int) samples);
+        if (out.getChannelPointer (ch) != in.getChannelPointer (ch))
+            juce::FloatVectorOperations::copy (out.getChannelPointer (ch), in.getChannelPointer (ch), (int) samples);
     shift (in, out, shifted, samples);
 }

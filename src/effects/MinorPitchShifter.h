@@ -56,12 +56,34 @@ private:
 
     void shift (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                 size_t channels, size_t samples) noexcept;
-    // Samples, at most `limit`, for which one head alone plays and no state
-    // changes: 0 while a crossfade runs or the playing head is near its zone.
-    size_t steadyRunLength (size_t limit) const noexcept;
-    // The samples [start, start + count) of a steady run: one head, read in a tight loop per channel.
-    void shiftSteadyRun (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
-                         size_t channels, size_t start, size_t count) noexcept;
+    // A stretch of samples with no change of state: one head playing alone
+    // (steady), one head inside its zone (crossfade), or a single sample
+    // that goes through the state machine.
+    struct Run
+    {
+        enum Kind { steady, crossfade, single } kind;
+        size_t length;
+    };
+    Run nextRun (size_t limit) const noexcept;
+
+    // Writer, heads and fade carried through a run.
+    struct RunPositions
+    {
+        int write;
+        double read1, read2;
+        float fade;
+    };
+    // The samples [start, start + count) of a steady or crossfade run, in tight loops.
+    template <bool Crossfade>
+    void shiftRun (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
+                   size_t channels, size_t start, size_t count) noexcept;
+    // A run of one channel (or two at once) from the positions `at`, which it moves on.
+    template <bool Stereo>
+    void readSteadyRun (float* const* memory, const float* const* in, float* const* out, size_t count,
+                        RunPositions& at) const noexcept;
+    template <bool Stereo>
+    void readCrossfadeRun (float* const* memory, const float* const* in, float* const* out, size_t count,
+                           RunPositions& at) const noexcept;
     // One sample through the full state machine (crossfades and head changes).
     void shiftOneSample (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                          size_t channels, size_t index) noexcept;

@@ -108,22 +108,45 @@ void SingleTapDelay::DelayMemory::clear() noexcept
     std::fill (nextSlot.begin(), nextSlot.end(), 0);
 }
 
-void SingleTapDelay::DelayMemory::delay (float* samples, size_t count, size_t channel) noexcept
+void SingleTapDelay::DelayMemory::delay (const float* source, float* destination, size_t count, size_t channel,
+                                         float gain) noexcept
 {
-    if (length == 0)
-        return;
+    const auto scaleInto = [gain] (float* to, const float* from, int num) noexcept {
+        if (gain != 1.0f)
+            juce::FloatVectorOperations::multiply (to, from, gain, num);
+        else if (to != from)
+            juce::FloatVectorOperations::copy (to, from, num);
+    };
 
-    // Each slot holds the input of `length` samples ago: read it out, store the new input in its place.
+    if (length == 0)
+    {
+        scaleInto (destination, source, (int) count);
+        return;
+    }
+
+    // Each slot holds the (scaled) input of `length` samples ago: read it out,
+    // store the new input in its place. In place, the old slots wait in a
+    // small stack buffer.
     auto* slots = ring.getWritePointer ((int) channel);
     auto slot = nextSlot[channel];
+    const bool inPlace = source == destination;
     float held[exchangeRun];
     while (count > 0)
     {
-        const auto run = (int) juce::jmin (count, (size_t) (length - slot), (size_t) exchangeRun);
-        juce::FloatVectorOperations::copy (held, slots + slot, run);
-        juce::FloatVectorOperations::copy (slots + slot, samples, run);
-        juce::FloatVectorOperations::copy (samples, held, run);
-        samples += run;
+        const auto run = (int) juce::jmin (count, (size_t) (length - slot), inPlace ? (size_t) exchangeRun : count);
+        if (inPlace)
+        {
+            juce::FloatVectorOperations::copy (held, slots + slot, run);
+            scaleInto (slots + slot, source, run);
+            juce::FloatVectorOperations::copy (destination, held, run);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (destination, slots + slot, run);
+            scaleInto (slots + slot, source, run);
+        }
+        source += run;
+        destination += run;
         count -= (size_t) run;
         slot += run;
         if (slot == length)
@@ -191,13 +214,32 @@ void SingleTapDelay::reset()
     releaseMemory();
 }
 
-void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept
+void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<const float>& source, const juce::dsp::AudioBlock<float>& destination,
+                                 float factor) noexcept
 {
     auto* current = acquireMemory();
-    const auto channels = juce::jmin (block.getNumChannels(), current->channels);
+    const auto channels = juce::jmin (destination.getNumChannels(), current->channels);
+    const auto samples = destination.getNumSamples();
     for (size_t ch = 0; ch < channels; ++ch)
-        current->delay (block.getChannelPointer (ch), block.getNumSamples(), ch);
+        current->delay (source.getChannelPointer (ch), destination.getChannelPointer (ch), samples, ch, factor);
     releaseMemory();
+
+    // Channels the line was not prepared for pass undelayed.
+    for (size_t ch = channels; ch < destination.getNumChannels(); ++ch)
+    {
+        if (factor != 1.0f)
+            juce::FloatVectorOperations::multiply (destination.getChannelPointer (ch), source.getChannelPointer (ch), factor, (int) samples);
+        else if (destination.getChannelPointer (ch) != source.getChannelPointer (ch))
+            juce::FloatVectorOperations::copy (destination.getChannelPointer (ch), source.getChannelPointer (ch), (int) samples);
+    }
+}
+
+bool SingleTapDelay::runsAudio (FX& stage, size_t samples) noexcept
+{
+    // The rule of runNestedStage for a context that is not bypassed.
+    if (stage.mixer != nullptr)
+        stage.mixer->mix = stage.mixer->targetMix;
+    return ! (stage.bypassed || samples == 0 || (stage.mixer != nullptr && stage.mixer->mix <= 0.0f));
 }
 
 void SingleTapDelay::process (const FXContext& context)
@@ -209,11 +251,16 @@ void SingleTapDelay::process (const FXContext& context)
     if (pitchEnabled && pitchShifter.sampleRate > 0.0f)
         runNestedStage (pitchShifter, context);
 
-    if (const float factor = gain; factor != 1.0f)
-        block.multiplyBy (factor);
-
+    const float factor = gain;
     if (delayTime > 0.0f && ! context.isBypassed)
-        delayBlock (block);
+    {
+        // The gain is applied as the samples enter the delay: the same products as before it.
+        delayBlock (block, block, factor);
+    }
+    else if (factor != 1.0f)
+    {
+        block.multiplyBy (factor);
+    }
 
     runNestedStage (panner, context);
 }
@@ -227,7 +274,46 @@ void SingleTapDelay::process (const FXContextNonReplacing& context)
     const auto& out = context.getOutputBlock();
     const auto channels = juce::jmin (in.getNumChannels(), out.getNumChannels());
     const auto samples = juce::jmin (in.getNumSamples(), out.getNumSamples());
+    const auto source = in.getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
     auto common = out.getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
-    common.copyFrom (in.getSubsetChannelBlock (0, channels).getSubBlock (0, samples));
-    process (FXContext (common, nullptr));
+
+    if (lowPass.mixer != nullptr || pitchShifter.mixer != nullptr || panner.mixer != nullptr)
+    {
+        // A mixer needs its dry copy from an in-place context.
+        common.copyFrom (source);
+        process (FXContext (common, nullptr));
+        return;
+    }
+
+    // The same stages as in place, but the first one that writes reads the
+    // input directly, which saves copying the input into the output first.
+    bool written = false;
+    const auto runEmbedded = [&] (FX& stage) {
+        if (! runsAudio (stage, samples))
+        {
+            stage.processBypassed (FXContext (common, nullptr));
+            return;
+        }
+        if (written)
+            stage.process (FXContext (common, nullptr));
+        else
+            stage.process (FXContextNonReplacing (source, common));
+        written = true;
+    };
+
+    runEmbedded (lowPass);
+    if (pitchEnabled && pitchShifter.sampleRate > 0.0f)
+        runEmbedded (pitchShifter);
+
+    const auto signal = written ? juce::dsp::AudioBlock<const float> (common) : source;
+    const float factor = gain;
+    if (delayTime > 0.0f)
+        delayBlock (signal, common, factor);
+    else if (factor != 1.0f)
+        for (size_t ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::multiply (common.getChannelPointer (ch), signal.getChannelPointer (ch), factor, (int) samples);
+    else if (! written)
+        common.copyFrom (source);
+
+    runNestedStage (panner, FXContext (common, nullptr));
 }

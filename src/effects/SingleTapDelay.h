@@ -34,7 +34,8 @@ public:
 
     // audio thread
     void process (const FXContext& context) override;
-    // audio thread: the same processing from input to output.
+    // audio thread: the same processing from input to output (the output holds
+    // the input only if no stage writes it first).
     void process (const FXContextNonReplacing& context) override;
 
     void setParameter (int index, float value) override;
@@ -81,8 +82,9 @@ private:
         DelayMemory (size_t numChannels, int delaySamples);
         // audio thread
         void clear() noexcept;
-        // audio thread: delays `count` samples of `channel` in place.
-        void delay (float* samples, size_t count, size_t channel) noexcept;
+        // audio thread: `count` samples of `channel`, scaled by `gain` as they
+        // enter the ring, delayed from source into destination (which may be the same).
+        void delay (const float* source, float* destination, size_t count, size_t channel, float gain) noexcept;
 
         juce::AudioBuffer<float> ring;
         std::vector<int> nextSlot;
@@ -95,7 +97,11 @@ private:
     void releaseMemory() noexcept;
     // Publishes a new line and deletes the old one once the audio thread no longer uses it.
     void replaceMemory (DelayMemory* fresh);
-    void delayBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
+    // audio thread: scales by `factor` and delays, from source into destination (which may be the same block).
+    void delayBlock (const juce::dsp::AudioBlock<const float>& source, const juce::dsp::AudioBlock<float>& destination,
+                     float factor) noexcept;
+    // audio thread: whether an embedded stage processes (the nested-stage rule, context not bypassed).
+    static bool runsAudio (FX& stage, size_t samples) noexcept;
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     RTButterLowPass_<false> lowPass;

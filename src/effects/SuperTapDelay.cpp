@@ -71,34 +71,50 @@ void SuperTapDelay::process (const FXContext& context)
     if (! scratch.isValid())
         return;
 
+    // The block keeps the running sum: the first tap writes into it, every
+    // later one into the second scratch buffer, added in tap order. Every tap
+    // reads the saved input.
     auto& input = scratch.first;
-    auto& sum = scratch.second;
-    auto target = block.getSubsetChannelBlock (0, input.getNumChannels()).getSubBlock (0, input.getNumSamples());
-    input.copyFrom (target);
-    sum.clear();
+    auto& tapOutput = scratch.second;
+    auto sum = block.getSubsetChannelBlock (0, input.getNumChannels()).getSubBlock (0, input.getNumSamples());
+    input.copyFrom (sum);
 
     float gainSum = 0.0f;
-    bool blockHoldsInput = true;
+    bool first = true;
     for (auto& tap : taps)
     {
         if (tap == nullptr)
             continue;
-        if (! blockHoldsInput)
-            target.copyFrom (input);
-
-        FXContext tapContext (target, context.dryPool);
-        tapContext.isBypassed = context.isBypassed;
-        runNestedStage (*tap, tapContext);
-        blockHoldsInput = false;
-
-        sum.add (target);
+        runTap (*tap, input, first ? sum : tapOutput, context);
+        if (! first)
+            sum.add (tapOutput);
+        first = false;
         gainSum += tap->getGain(); // bypassed taps count too
     }
 
-    target.copyFrom (sum);
-    if (gainSum > 0.0f)
-        target.multiplyBy (1.0f / gainSum);
+    if (first)
+        sum.clear(); // no taps: the sum of nothing
+    else if (gainSum > 0.0f)
+        sum.multiplyBy (1.0f / gainSum);
     cleared = false;
+}
+
+void SuperTapDelay::runTap (SingleTapDelay& tap, const juce::dsp::AudioBlock<float>& input,
+                            juce::dsp::AudioBlock<float>& output, const FXContext& context) noexcept
+{
+    if (tap.mixer != nullptr)
+    {
+        // A mixer blends in place, from a dry copy of the block it is given.
+        output.copyFrom (input);
+        FXContext tapContext (output, context.dryPool);
+        tapContext.isBypassed = context.isBypassed;
+        runNestedStage (tap, tapContext);
+        return;
+    }
+
+    FXContextNonReplacing tapContext (input, output);
+    tapContext.isBypassed = context.isBypassed;
+    runNestedStage (tap, tapContext); // a bypassed tap passes its input
 }
 
 void SuperTapDelay::process (const FXContextNonReplacing& context)

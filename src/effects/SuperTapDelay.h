@@ -54,6 +54,9 @@ public:
 
 private:
     void clearTapsOnce() noexcept;
+    // audio thread: one tap from the saved input into `output`, by the nested-stage rule.
+    static void runTap (SingleTapDelay& tap, const juce::dsp::AudioBlock<float>& input,
+                        juce::dsp::AudioBlock<float>& output, const FXContext& context) noexcept;
 
     int numTaps = 0;
     std::vector<std::unique_ptr<SingleTapDelay>> taps;
