@@ -14,6 +14,7 @@ enum Setting
     defaults = 0,       // every control at its default
     macrosAtOne = 1,    // every macro at 1 (Gender off, gains 0 dB)
     allButReverb = 2,   // every macro at 1 except Reverb 0: the chain without the reverb stage
+    defaultsButReverb = 3, // every control at its default except Reverb 0
 };
 
 // A harmonic tone with vibrato and noise: keeps every stage (de-esser, compressor) busy.
@@ -45,9 +46,13 @@ void processBlock (benchmark::State& state)
     processor.setBusesLayout (layout);
     processor.prepareToPlay (rate, block);
 
-    if (setting != defaults)
+    // Reverb 0 bypasses the whole reverb sub-chain (its wet amount is below 0.001).
+    const bool reverbOff = setting == allButReverb || setting == defaultsButReverb;
+    if (setting == macrosAtOne || setting == allButReverb)
         for (int i = 0; i < 8; ++i)
-            processor.getParameters()[i]->setValue (setting == allButReverb && i == reverbIndex ? 0.0f : 1.0f);
+            processor.getParameters()[i]->setValue (1.0f);
+    if (reverbOff)
+        processor.getParameters()[reverbIndex]->setValue (0.0f);
 
     // A second of sound, looped, so the input is not silence.
     juce::AudioBuffer<float> source (channels, (int) rate), buffer (channels, block);
@@ -109,7 +114,7 @@ void reverbStage (benchmark::State& state)
 
 BENCHMARK (processBlock)
     ->ArgNames ({ "rate", "block", "channels", "setting" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 128, 512, 1024 }, { 1, 2 }, { defaults, macrosAtOne, allButReverb } })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 128, 512, 1024 }, { 1, 2 }, { defaults, macrosAtOne, allButReverb, defaultsButReverb } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (reverbStage)

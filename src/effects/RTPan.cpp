@@ -72,8 +72,16 @@ void RTPan::applyGains (const juce::dsp::AudioBlock<float>& stereo, bool context
     followPan();
     if (contextBypassed)
         return;
-    stereo.getSingleChannelBlock (0).multiplyBy (leftGain);
-    stereo.getSingleChannelBlock (1).multiplyBy (rightGain);
+    applyRamp (stereo.getSingleChannelBlock (0), leftGain);
+    applyRamp (stereo.getSingleChannelBlock (1), rightGain);
+}
+
+void RTPan::applyRamp (const juce::dsp::AudioBlock<float>& channel, Ramp& ramp) noexcept
+{
+    if (ramp.isSmoothing())
+        channel.multiplyBy (ramp);
+    else if (const auto settled = ramp.getTargetValue(); settled != 1.0f) // the near side of the balanced rule stays at 1
+        channel.multiplyBy (settled);
 }
 
 void RTPan::process (const FXContext& context)

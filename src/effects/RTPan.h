@@ -39,10 +39,13 @@ private:
     void followPan() noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& stereo, bool contextBypassed) noexcept;
     static float clampedPan (float value) noexcept;
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    // Multiplies one channel by a gain ramp; a settled gain of 1 leaves it untouched.
+    static void applyRamp (const juce::dsp::AudioBlock<float>& channel, Ramp& ramp) noexcept;
 
     // The parameter exactly as last set; written by control threads.
     RelaxedAtomic<float> pan { 0.0f };
     // Pan the ramps currently aim at (audio thread).
     float appliedPan = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> leftGain, rightGain;
+    Ramp leftGain, rightGain;
 };
