@@ -57,9 +57,16 @@ public:
     float getValueForText (const juce::String& text) const override
     {
         if constexpr (std::is_same_v<T, bool>)
+        {
             return text.retainCharacters ("-0123456789.").getFloatValue() < 0.5f ? 0.0f : 1.0f;
+        }
         else
-            return (float) text.getDoubleValue();
+        {
+            // The number the text starts with, on the host's 0-1 scale: hosts pass
+            // it straight to setValue, so it is clamped, and "nan" reads as 0.
+            const auto v = text.getDoubleValue();
+            return std::isnan (v) ? 0.0f : (float) juce::jlimit (0.0, 1.0, v);
+        }
     }
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeCopy; }
