@@ -50,6 +50,16 @@ bool nestingIsWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+bool instructionsOnlyBeforeRoot (const juce::String& text)
+{
+    // The root starts at the first '<' that opens neither an instruction nor a
+    // declaration or comment (one inside a comment only moves it earlier).
+    const char* root = text.toRawUTF8();
+    while ((root = std::strchr (root, '<')) != nullptr && (root[1] == '?' || root[1] == '!'))
+        ++root;
+    return root == nullptr || std::strstr (root, "<?") == nullptr;
+}
+
 bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept
 {
     const auto* p = reinterpret_cast<const unsigned char*> (bytes);
@@ -92,7 +102,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     // The byte length by strlen: juce::String counts characters by decoding, which
     // stops early (or runs past the end) on exactly the text this check refuses.
     const auto* bytes = text.toRawUTF8();
-    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)) || ! nestingIsWithin (text))
+    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)) || ! nestingIsWithin (text) || ! instructionsOnlyBeforeRoot (text))
         return nullptr;
     return juce::parseXML (text);
 }

@@ -15,6 +15,11 @@ constexpr int maxNestingDepth = 32;
 // True when no element in the text nests deeper than maxDepth (a conservative scan).
 bool nestingIsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
 
+// True when every processing instruction ("<?...?>") stands before the root
+// element, as the XML declaration does. Inside an element, an instruction
+// followed by text sends JUCE's parser into an endless loop.
+bool instructionsOnlyBeforeRoot (const juce::String& text);
+
 // True when the bytes are well-formed UTF-8 up to the first zero byte or
 // sizeInBytes: every lead byte is followed by all of its continuation bytes.
 // JUCE's parser steps over a truncated sequence's terminator, so text that
@@ -27,7 +32,7 @@ bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept;
 bool readDecimalSwitch (const juce::String& text) noexcept;
 
 // Parses a document, or returns null when it is not well-formed UTF-8, does
-// not parse or nests too deeply.
+// not parse, nests too deeply or has an instruction past the root's start.
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
 // Parses a file, or returns null as above (also when it cannot be read).
