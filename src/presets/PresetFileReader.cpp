@@ -28,9 +28,14 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file)
     // Read one byte past the limit, so a file that grew since the size check is still refused.
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) maxPresetFileBytes + 1);
-    if ((juce::int64) bytes.getSize() > maxPresetFileBytes)
+    const auto size = bytes.getSize();
+    if ((juce::int64) size > maxPresetFileBytes)
         return nullptr;
 
-    return XmlSafety::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    // JUCE's text decoding reads one byte past a file that holds nothing but a
+    // byte-order mark; a zero byte after the data keeps that read inside the block.
+    const char terminator = 0;
+    bytes.append (&terminator, 1);
+    return XmlSafety::parse (juce::String::createStringFromData (bytes.getData(), (int) size));
 }
 } // namespace PresetFileReader
