@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -16,6 +17,49 @@ void silenceNonFinite (float* samples, std::size_t count) noexcept
     for (std::size_t i = 0; i < count; ++i)
         if (! std::isfinite (samples[i]))
             samples[i] = 0.0f;
+}
+
+// A float WAV file may hold NaN or infinities, which would make every output sample non-finite.
+bool allFinite (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* x = buffer.getReadPointer (ch);
+        if (! std::all_of (x, x + buffer.getNumSamples(), [] (float v) { return std::isfinite (v); }))
+            return false;
+    }
+    return true;
+}
+
+// JUCE's WAV reader sizes some allocations (metadata chunks) by the lengths the
+// file states, and names channels past the 128th with values outside its
+// channel-type enumeration. So a file is only handed to it when it is
+// RIFF/WAVE, every chunk up to the end the RIFF header states lies within the
+// bytes given, and its format names at most 128 channels.
+bool isSafeForWavReader (const void* data, std::size_t numBytes) noexcept
+{
+    constexpr std::size_t riffHeaderSize = 12, chunkHeaderSize = 8, channelCountOffset = 2;
+    constexpr unsigned maxChannels = 128;
+    const auto* bytes = static_cast<const char*> (data);
+    if (numBytes < riffHeaderSize || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
+        return false;
+
+    // The chunks the reader visits: from after the header while before the end
+    // the RIFF header states, as long as a whole chunk header remains.
+    const auto end = std::min (numBytes, (std::size_t) juce::ByteOrder::littleEndianInt (bytes + 4) + chunkHeaderSize);
+    for (auto at = riffHeaderSize; at < end && at + chunkHeaderSize <= numBytes;)
+    {
+        const std::size_t length = juce::ByteOrder::littleEndianInt (bytes + at + 4);
+        if (length > numBytes - at - chunkHeaderSize)
+            return false;
+        // The reader takes the channel count from a format chunk whatever length it states.
+        const auto* channelCount = bytes + at + chunkHeaderSize + channelCountOffset;
+        if (std::memcmp (bytes + at, "fmt ", 4) == 0 && channelCount + 2 <= bytes + numBytes
+            && juce::ByteOrder::littleEndianShort (channelCount) > maxChannels)
+            return false;
+        at += chunkHeaderSize + length + (length & 1); // chunks are padded to an even length
+    }
+    return true;
 }
 } // namespace
 
@@ -80,7 +124,7 @@ bool RTSingleReverb<FullyWet>::loadResponse (const void* data, std::size_t numBy
     response.setSize (0, 0);
 
     bool decoded = false;
-    if (data != nullptr && numBytes > 0)
+    if (data != nullptr && isSafeForWavReader (data, numBytes))
     {
         auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, false);
         juce::WavAudioFormat format;
@@ -90,15 +134,15 @@ bool RTSingleReverb<FullyWet>::loadResponse (const void* data, std::size_t numBy
         {
             stream.release(); // the reader owns the stream now
 
-            // A frame takes at least one byte: a header claiming more frames
+            // A sample takes at least one byte: a header claiming more samples
             // than the data holds is not trusted with an allocation.
             const auto frames = reader->lengthInSamples;
             const auto channels = (int) reader->numChannels;
-            if (channels > 0 && frames > 0 && frames <= (juce::int64) numBytes
+            if (channels > 0 && frames > 0 && frames * channels <= (juce::int64) numBytes
                 && frames <= (juce::int64) std::numeric_limits<int>::max())
             {
                 response.setSize (channels, (int) frames);
-                decoded = reader->read (&response, 0, (int) frames, 0, true, true);
+                decoded = reader->read (&response, 0, (int) frames, 0, true, true) && allFinite (response);
                 if (! decoded)
                     response.setSize (0, 0);
             }

@@ -37,7 +37,8 @@ public:
     // Decodes a WAV file held in memory (not copied) and loads it into the
     // convolvers; the file's sample rate is ignored. Returns false, leaving the
     // stage without a response (silent convolvers), when the bytes are not a
-    // readable WAV file with at least one channel and one frame.
+    // readable RIFF WAV file whose chunks all lie within them, with 1 to 128
+    // channels and at least one frame, all finite.
     bool loadResponse (const void* data, std::size_t numBytes);
 
     // The decoded response (no channels when there is none), for inspection.
