@@ -7,9 +7,10 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RELEASE_DIR := $(BUILD)/release
 ASAN_DIR := $(BUILD)/asan
 TSAN_DIR := $(BUILD)/tsan
+FUZZ_DIR := $(BUILD)/fuzz
 SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
 
-.PHONY: all bootstrap build test test-release test-asan test-tsan demo bench install clean
+.PHONY: all bootstrap build test test-release test-asan test-tsan test-fuzz demo bench install clean
 
 all: build
 
@@ -22,7 +23,7 @@ $(RELEASE_DIR)/build.ninja:
 build: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-test: bootstrap test-release test-asan test-tsan
+test: bootstrap test-release test-asan test-tsan test-fuzz
 
 test-release: build
 	cd $(RELEASE_DIR) && ctest -j$(JOBS) --output-on-failure --timeout 900
@@ -40,6 +41,32 @@ test-tsan: bootstrap
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target ferolune_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 		ctest -j$(JOBS) --output-on-failure --timeout 900 -R Concurrency
+
+# The libFuzzer targets (tests/fuzz) in a clang tree with ASan + UBSan, each for
+# FUZZ_SECONDS on a copy of its committed seed corpus (runs only ever add to the
+# copy). A crash fails the run; the input lands in $(FUZZ_DIR)/artifacts and the
+# log in $(FUZZ_DIR)/logs.
+FUZZ_TARGETS := state preset_file impulse_response parameter_text
+FUZZ_SECONDS ?= 60
+test-fuzz: bootstrap
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_BUILD_TOOLS=OFF \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFEROLUNE_SANITIZE=address,undefined -DFEROLUNE_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target ferolune_fuzz
+	@mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/logs
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+		test -d tests/fuzz/corpus/$$t || exit 1; \
+		mkdir -p $(FUZZ_DIR)/corpus/$$t; cp -n tests/fuzz/corpus/$$t/* $(FUZZ_DIR)/corpus/$$t/; \
+		echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+		if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+			$(FUZZ_DIR)/tests/fuzz/ferolune_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=30 \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t \
+			> $(FUZZ_DIR)/logs/$$t.log 2>&1; then \
+			grep -E '^(Done|stat::peak_rss_mb)' $(FUZZ_DIR)/logs/$$t.log; \
+		else \
+			tail -n 80 $(FUZZ_DIR)/logs/$$t.log; echo "fuzz: $$t FAILED"; failed="$$failed $$t"; \
+		fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (inputs in $(FUZZ_DIR)/artifacts)"; exit 1; fi
 
 demo: build
 	@bash scripts/demo.sh $(RELEASE_DIR) "Female Super Spacial"
