@@ -140,3 +140,44 @@ TEST (MinorPitchShifter, NonFiniteShiftActsAsZero)
     shiftInBlocks (shifter, signal, 64);
     EXPECT_EQ (signal, original);
 }
+
+TEST (MinorPitchShifter, BlockSizeAndFormDoNotChangeTheOutput)
+{
+    // +-4 semitones pass several head changes and crossfades in a second; the
+    // shifter's state only moves with the samples, so any split into blocks,
+    // and the non-replacing form, must give exactly the output of one block.
+    for (float semitones : { 4.0f, -4.0f, 0.12f })
+    {
+        SCOPED_TRACE (semitones);
+        const auto input = sine (1370.0, 48000);
+
+        MinorPitchShifter whole;
+        prepareShifter (whole, semitones);
+        auto expected = input;
+        shiftInBlocks (whole, expected, (int) expected.size());
+
+        for (int blockSize : { 1, 7, 333 })
+        {
+            SCOPED_TRACE (blockSize);
+            MinorPitchShifter split;
+            prepareShifter (split, semitones);
+            auto inPlace = input;
+            shiftInBlocks (split, inPlace, blockSize);
+            EXPECT_EQ (inPlace, expected);
+
+            MinorPitchShifter copying;
+            prepareShifter (copying, semitones);
+            std::vector<float> out (input.size(), 0.0f);
+            for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+            {
+                const auto length = juce::jmin ((size_t) blockSize, input.size() - start);
+                const float* in[] = { input.data() + start };
+                float* outChannels[] = { out.data() + start };
+                juce::dsp::AudioBlock<const float> inBlock (in, 1, length);
+                juce::dsp::AudioBlock<float> outBlock (outChannels, 1, length);
+                copying.process (FXContextNonReplacing (inBlock, outBlock));
+            }
+            EXPECT_EQ (out, expected);
+        }
+    }
+}
