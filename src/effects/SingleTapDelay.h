@@ -63,7 +63,8 @@ public:
     RTButterLowPass_<false>& getLowPass() noexcept { return lowPass; }
     MinorPitchShifter& getPitchShifter() noexcept { return pitchShifter; }
     // Diagnostics (tests, while no block runs and no setter is replacing it): the
-    // delay memory, one channel per prepared channel, as many samples as the delay.
+    // delay memory, one channel per prepared channel and one sample per sample
+    // of delay (a single unused sample while the delay is 0).
     const juce::AudioBuffer<float>& getDelayBuffer() const noexcept { return memory.load()->ring; }
     RTPan& getPanner() noexcept { return panner; }
 
