@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 // The model side of one plug-in parameter: identity, limits, default, and two
@@ -39,14 +40,12 @@ public:
     // at once; from any other thread the latest value is kept and delivered by
     // deliverPendingUiUpdate() on the message thread, so a host thread (or the
     // audio thread, where VST3 and LV2 deliver automation) never allocates,
-    // locks or reaches a control that may be gone.
+    // locks or reaches a control that may be gone. The message thread is known
+    // as the thread that bound the control: JUCE's isThisTheMessageThread()
+    // takes a mutex, which the audio thread must never do.
     virtual void callUiCallback (T value)
     {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm == nullptr)
-            return;
-
-        if (mm->isThisTheMessageThread())
+        if (std::this_thread::get_id() == uiThread.load (std::memory_order_acquire))
         {
             uiCallback (value);
             return;
@@ -75,7 +74,11 @@ public:
     }
 
     // message thread
-    void setUiCallback (Callback newCallback) { uiCallback = newCallback ? std::move (newCallback) : Callback (doNothing); }
+    void setUiCallback (Callback newCallback)
+    {
+        uiCallback = newCallback ? std::move (newCallback) : Callback (doNothing);
+        uiThread.store (std::this_thread::get_id(), std::memory_order_release);
+    }
 
     void clearCallback() { setCallback (doNothing); }
     void clearUiCallback() { setUiCallback (doNothing); }
@@ -150,6 +153,7 @@ private:
     std::atomic<Callback*> callback { new Callback (doNothing) };
     QuiescenceGuard callbackGuard;
     Callback uiCallback { doNothing };
+    std::atomic<std::thread::id> uiThread {};
     std::atomic<T> pendingUiValue { T {} };
     std::atomic<bool> uiUpdatePending { false };
 };
