@@ -6,6 +6,8 @@
 #include "FuzzChecks.h"
 #include "convolution/RTSingleReverb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 

@@ -3,6 +3,9 @@
 #include "FuzzChecks.h"
 #include "processor/Processor.h"
 
+#include <type_traits>
+#include <utility>
+
 // Every host parameter of the processor holds a finite value inside its range,
 // on the host's 0-1 scale and as the plain value the stages receive.
 inline void requireParametersInRange (Processor& processor)

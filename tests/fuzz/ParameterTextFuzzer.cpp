@@ -8,6 +8,7 @@
 #include "parameters/XmlSafety.h"
 #include "processor/Processor.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
