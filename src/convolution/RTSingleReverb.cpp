@@ -111,8 +111,12 @@ void RTSingleReverb<FullyWet>::loadConvolvers()
         }
 
         // A block size of 0 cannot be partitioned: the stage then passes its
-        // input through for good rather than convolve with nothing.
-        if (! convolvers[(size_t) j]->setResponse ((std::size_t) juce::jmax (0, blockSize), samples, length))
+        // input through for good rather than convolve with nothing. A host
+        // announcing tiny blocks gets partitions of at least 64 samples: the
+        // convolver takes calls of any size without latency, while partitions
+        // of 1 or 2 samples would cost fifty times the real-time budget.
+        const auto partitionRequest = blockSize <= 0 ? 0 : juce::jmax (minimumPartition, blockSize);
+        if (! convolvers[(size_t) j]->setResponse ((std::size_t) partitionRequest, samples, length))
             bypassed = true;
     }
     historyClear = true;

@@ -69,6 +69,7 @@ private:
     std::vector<std::unique_ptr<fftconvolver::FFTConvolver>> convolvers;
     int numChannels = -1;
     int blockSize = -1;
+    static constexpr int minimumPartition = 64; // samples
 };
 
 extern template class RTSingleReverb<true>;

@@ -161,16 +161,21 @@ TEST (ImpulseResponseAsset, DecodesToTheLevelsTheChainReliesOn)
 
 TEST (RTSingleReverb, EachOutputChannelHearsOnlyItsOwnInput)
 {
-    ReverbRig rig (2, 64);
-    ASSERT_TRUE (rig.reverb.loadResponse (stereoTestResponse().data(), stereoTestResponse().size()));
-
     const auto left = noise (300, 1), right = noise (300, 2);
     const std::vector<float> silence (300, 0.0f);
-    const auto both = rig.run ({ left, right });
-    for (size_t i = 0; i < 300; ++i)
+
+    // Hosts announcing tiny blocks get larger partitions: still no latency.
+    for (const int blockSize : { 64, 1, 3 })
     {
-        ASSERT_NEAR (both[0][i], 0.5f * left[i], 1e-6f) << i;
-        ASSERT_NEAR (both[1][i], i == 0 ? 0.0f : 0.25f * right[i - 1], 1e-6f) << i;
+        ReverbRig rig (2, blockSize);
+        ASSERT_TRUE (rig.reverb.loadResponse (stereoTestResponse().data(), stereoTestResponse().size()));
+
+        const auto both = rig.run ({ left, right });
+        for (size_t i = 0; i < 300; ++i)
+        {
+            ASSERT_NEAR (both[0][i], 0.5f * left[i], 1e-6f) << "block " << blockSize << ", sample " << i;
+            ASSERT_NEAR (both[1][i], i == 0 ? 0.0f : 0.25f * right[i - 1], 1e-6f) << "block " << blockSize << ", sample " << i;
+        }
     }
 
     ReverbRig leftOnly (2, 64);
