@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace convolution_reference;
 using Reverb = RTSingleReverb<true>;
@@ -337,4 +338,23 @@ TEST (RTSingleReverb, ProcessingAllocatesNothing)
     rig.reverb.processBypassed (rig.context);
     rig.reverb.process (rig.context);
     EXPECT_EQ (counter.getCount(), 0u);
+}
+
+TEST (RTSingleReverb, NonFiniteInputCountsAsSilenceInsteadOfPoisoningTheTail)
+{
+    ReverbRig rig (2, 64);
+    ASSERT_TRUE (rig.reverb.loadResponse (stereoTestResponse().data(), stereoTestResponse().size()));
+
+    auto left = noise (256, 3), right = noise (256, 4);
+    left[10] = std::numeric_limits<float>::quiet_NaN();
+    right[70] = std::numeric_limits<float>::infinity();
+    right[71] = -std::numeric_limits<float>::infinity();
+
+    const auto out = rig.run ({ left, right });
+    for (size_t i = 0; i < 256; ++i)
+    {
+        ASSERT_NEAR (out[0][i], i == 10 ? 0.0f : 0.5f * left[i], 1e-6f) << i;
+        const auto previous = i == 0 || i == 71 || i == 72 ? 0.0f : right[i - 1];
+        ASSERT_NEAR (out[1][i], 0.25f * previous, 1e-6f) << i;
+    }
 }
