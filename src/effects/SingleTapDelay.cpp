@@ -109,11 +109,11 @@ void SingleTapDelay::DelayMemory::clear() noexcept
 }
 
 void SingleTapDelay::DelayMemory::delay (const float* source, float* destination, size_t count, size_t channel,
-                                         float gain) noexcept
+                                         float tapGain) noexcept
 {
-    const auto scaleInto = [gain] (float* to, const float* from, int num) noexcept {
-        if (gain != 1.0f)
-            juce::FloatVectorOperations::multiply (to, from, gain, num);
+    const auto scaleInto = [tapGain] (float* to, const float* from, int num) noexcept {
+        if (tapGain != 1.0f)
+            juce::FloatVectorOperations::multiply (to, from, tapGain, num);
         else if (to != from)
             juce::FloatVectorOperations::copy (to, from, num);
     };

@@ -83,9 +83,9 @@ private:
         DelayMemory (size_t numChannels, int delaySamples);
         // audio thread
         void clear() noexcept;
-        // audio thread: `count` samples of `channel`, scaled by `gain` as they
+        // audio thread: `count` samples of `channel`, scaled by `tapGain` as they
         // enter the ring, delayed from source into destination (which may be the same).
-        void delay (const float* source, float* destination, size_t count, size_t channel, float gain) noexcept;
+        void delay (const float* source, float* destination, size_t count, size_t channel, float tapGain) noexcept;
 
         juce::AudioBuffer<float> ring;
         std::vector<int> nextSlot;
