@@ -1,6 +1,6 @@
 #include "effects/MultibandCompressor.h"
 
-#include "effects/NestedStage.h"
+#include "fx/NestedStage.h"
 #include "effects/ScratchPair.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "effects/SingleTapDelay.h"
 
-#include "effects/NestedStage.h"
+#include "fx/NestedStage.h"
 
 #include <cmath>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "effects/SuperTapDelay.h"
 
-#include "effects/NestedStage.h"
+#include "fx/NestedStage.h"
 #include "effects/ScratchPair.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "fx/FX.h"
 #include "fx/Mixer.h"
+#include "fx/NestedStage.h"
 
 #include <array>
 #include <tuple>
@@ -104,37 +105,12 @@ private:
     template <typename Stage>
     void runStage (Stage& stage, size_t index, const FXContext& context)
     {
-        if constexpr (std::is_base_of_v<ChainTag, Stage>)
-        {
-            if (stageSkipped[index])
-                stage.processBypassed (context);
-            else
-                stage.process (context);
-        }
-        else
-        {
-            if (stageSkipped[index])
-            {
-                stage.processBypassed (context);
-                return;
-            }
-
-            if (stage.mixer != nullptr)
-                stage.mixer->mix = stage.mixer->targetMix;
-
-            if (stage.bypassed || context.isBypassed || context.getOutputBlock().getNumSamples() == 0
-                || (stage.mixer != nullptr && stage.mixer->mix <= 0.0f))
-            {
-                stage.processBypassed (context);
-                return;
-            }
-
-            if (stage.mixer != nullptr)
-                stage.mixer->pushDry (context);
+        if (stageSkipped[index])
+            stage.processBypassed (context);
+        else if constexpr (std::is_base_of_v<ChainTag, Stage>)
             stage.process (context);
-            if (stage.mixer != nullptr)
-                stage.mixer->mixWet (context);
-        }
+        else
+            runNestedStage (stage, context);
     }
 
     std::tuple<Stages...> stages;

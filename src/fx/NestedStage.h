@@ -3,8 +3,8 @@
 #include "fx/FX.h"
 #include "fx/Mixer.h"
 
-// Runs a stage that another stage owns (a band filter, a delay tap) by the
-// rules a chain applies to its own stages: a bypassed stage, a bypassed
+// Runs one stage by the rules a chain applies to its stages, for a Chain and
+// for a stage that owns others (a band filter, a delay tap): a bypassed stage, a bypassed
 // context, an empty block or a fully dry mixer gets processBypassed; otherwise
 // the stage processes, blended by its mixer when it has one. Audio thread.
 inline void runNestedStage (FX& stage, const FXContext& context)
