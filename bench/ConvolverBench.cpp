@@ -15,7 +15,7 @@
 
 #include "convolution/ComplexMultiplyAccumulate.h"
 #include "convolution/RTSingleReverb.h"
-#include "convolution/SpectrumArray.h"
+#include "convolution/PartitionSpectra.h"
 #include "convolution/SpectrumBuffer.h"
 
 #include <FeroluneData.h>
@@ -242,7 +242,7 @@ void ConvolverMacFloor (benchmark::State& state)
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    SpectrumArray responseSpectra[channels], inputSpectra[channels];
+    PartitionSpectra responseSpectra[channels], inputSpectra[channels];
     SpectrumBuffer sums[channels];
     for (int c = 0; c < channels; ++c)
     {

@@ -1,6 +1,6 @@
 #include "convolution/ComplexMultiplyAccumulate.h"
 
-#include "convolution/SpectrumArray.h"
+#include "convolution/PartitionSpectra.h"
 #include "convolution/SpectrumBuffer.h"
 
 #if defined(__SSE__) || defined(_M_X64)
@@ -136,8 +136,8 @@ void complexMultiplyAccumulate (float* sumRe, float* sumIm,
 }
 
 void multiplyAccumulatePartitions (SpectrumBuffer& sum,
-                                   const SpectrumArray& response, std::size_t firstSegment,
-                                   const SpectrumArray& input, std::size_t firstSlot,
+                                   const PartitionSpectra& response, std::size_t firstSegment,
+                                   const PartitionSpectra& input, std::size_t firstSlot,
                                    std::size_t count) noexcept
 {
     const auto slots = input.count();

@@ -87,7 +87,7 @@ void SingleTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     setDelayTime (delayTime);
     // A line kept from before (the time gives less than one sample) gets this
-    // spec's channel count; either way the memory starts clear.
+    // prepared channel count; either way the memory starts clear.
     auto* current = memory.load();
     if (current->channels != spec.numChannels)
         replaceMemory (new DelayMemory (spec.numChannels, current->length));

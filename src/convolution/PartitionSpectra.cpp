@@ -1,10 +1,10 @@
-#include "convolution/SpectrumArray.h"
+#include "convolution/PartitionSpectra.h"
 
 #include "convolution/SpectrumBuffer.h"
 
 namespace fftconvolver
 {
-void SpectrumArray::resize (std::size_t newSpectra, std::size_t binsPerSpectrum)
+void PartitionSpectra::resize (std::size_t newSpectra, std::size_t binsPerSpectrum)
 {
     spectra = newSpectra;
     binCount = binsPerSpectrum;
