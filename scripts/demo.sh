@@ -7,8 +7,9 @@ preset="${2:-Female Super Spacial}"
 out_dir="$(pwd)/out"
 mkdir -p "$out_dir"
 
-# No input file: the built-in demo vocal.
-"$build/tools/render/ferolune-render" --preset "$preset" -o "$out_dir/ferolune-demo.wav"
+# No input file: the built-in demo vocal. Float output: the preset peaks above
+# 0 dBFS (its make-up gain), which 24-bit PCM would cut off.
+"$build/tools/render/ferolune-render" --preset "$preset" --float -o "$out_dir/ferolune-demo.wav"
 
 artefacts="$build/Ferolune_artefacts/RelWithDebInfo"
 echo

@@ -143,3 +143,21 @@ TEST (Renderer, ListsTheFactoryPresetsAndRendersTheDemoWithoutInput)
     EXPECT_GT (result.summary.inputSeconds, 3.0);
     EXPECT_GT (result.summary.rmsOut, 0.0f);
 }
+
+TEST (Renderer, WarnsWhenPcmOutputCutsOffPeaksAboveFullScale)
+{
+    TempFolder t;
+    writeTone (t / "in.wav", 2);
+    for (const bool asFloat : { false, true })
+    {
+        const auto parsed = asFloat ? parse (t, { "in.wav", "-o", "out.wav", "--set", "PW=1", "--set", "OG=20", "--float" })
+                                    : parse (t, { "in.wav", "-o", "out.wav", "--set", "PW=1", "--set", "OG=20" });
+        ASSERT_TRUE (parsed.options) << parsed.error;
+        const auto result = renderFile (*parsed.options);
+        ASSERT_TRUE (result.ok) << result.error;
+
+        ASSERT_GT (result.summary.peakOut, 1.0f);
+        EXPECT_EQ (result.summary.clipped, ! asFloat);
+        EXPECT_EQ (describe (result.summary).contains ("warning: the output peaks above 0 dBFS"), ! asFloat);
+    }
+}

@@ -207,7 +207,7 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
         result.ok = true;
         result.summary = { reader->sampleRate, channels, (double) inputLength / reader->sampleRate,
                            (double) totalLength / reader->sampleRate, (double) totalLength / reader->sampleRate / elapsed,
-                           in.peak, in.rms(), out.peak, out.rms() };
+                           in.peak, in.rms(), out.peak, out.rms(), ! options.floatOutput && out.peak > 1.0f };
 
         writer.reset(); // flushes and closes the temporary file
         if (! temporary.overwriteTargetFileWithTemporary())
@@ -222,5 +222,6 @@ juce::String describe (const RenderSummary& s)
     return juce::String (s.inputSeconds, 2) + " s of " + (s.channels == 1 ? "mono" : "stereo") + " at "
          + juce::String ((int) s.sampleRate) + " Hz (+" + juce::String (s.outputSeconds - s.inputSeconds, 2) + " s tail), "
          + juce::String (s.realTimeFactor, 1) + "x real time; in: peak " + db (s.peakIn) + ", RMS " + db (s.rmsIn)
-         + "; out: peak " + db (s.peakOut) + ", RMS " + db (s.rmsOut);
+         + "; out: peak " + db (s.peakOut) + ", RMS " + db (s.rmsOut)
+         + (s.clipped ? "\nwarning: the output peaks above 0 dBFS, which 24-bit PCM cuts off: use --float, or lower OG" : "");
 }

@@ -12,6 +12,7 @@ struct RenderSummary
     double outputSeconds = 0.0;  // input plus the effect's tail
     double realTimeFactor = 0.0; // seconds of audio rendered per second of wall time
     float peakIn = 0.0f, rmsIn = 0.0f, peakOut = 0.0f, rmsOut = 0.0f; // linear, all channels
+    bool clipped = false; // PCM output whose peak went above full scale, so the file holds it cut off
 };
 
 struct RenderResult
@@ -30,5 +31,6 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
 // The factory presets' names, in list order.
 juce::StringArray factoryPresetNames();
 
-// One line: duration, real-time factor, peak and RMS levels in and out.
+// One line: duration, real-time factor, peak and RMS levels in and out, and a
+// warning when the PCM file had to cut off peaks above full scale.
 juce::String describe (const RenderSummary& summary);
