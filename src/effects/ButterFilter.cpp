@@ -159,6 +159,8 @@ void Butter_Filter<Gliding>::takeLatestDesign() noexcept
 {
     if constexpr (Gliding)
     {
+        const bool wasGliding = smoothingActive;
+
         // A glide request first: its acquire makes every design published before it visible below.
         if (glideRequested.load (std::memory_order_relaxed) && glideRequested.exchange (false, std::memory_order_acquire))
             smoothingActive = true;
@@ -168,6 +170,10 @@ void Butter_Filter<Gliding>::takeLatestDesign() noexcept
             current = exchange.current().values;
             smoothingActive = glideTargetsDiffer();
         }
+
+        // A glide that starts steps at once; one already running keeps its cadence.
+        if (smoothingActive && ! wasGliding)
+            samplesToNextStep = 0;
     }
     else
     {
@@ -269,11 +275,17 @@ void Butter_Filter<Gliding>::process (const juce::dsp::AudioBlock<const float>& 
 
         if constexpr (Gliding)
         {
-            // Steps fall on the samples whose index within this block is a multiple of 8.
+            // One step every 8 samples, counted across blocks, so a glide
+            // takes the same time whatever the hosts' block sizes.
             if (smoothingActive)
             {
-                glideStep();
-                length = std::min (length, (size_t) glideInterval);
+                if (samplesToNextStep == 0)
+                {
+                    glideStep();
+                    samplesToNextStep = glideInterval;
+                }
+                length = std::min (length, (size_t) samplesToNextStep);
+                samplesToNextStep -= (int) length;
             }
         }
 

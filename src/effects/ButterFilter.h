@@ -16,7 +16,8 @@ namespace Filter::Butter
 // for, run as a cascade of second-order sections in double precision.
 //
 // Gliding = true: new values are targets. While the current frequency, width
-// or gain differ from them, the processing thread redesigns every 8 samples,
+// or gain differ from them, the processing thread redesigns every 8 samples
+// (counted across blocks),
 // moving the frequency by 10 octaves/s, the width by 100 units/s and the gain
 // by 100 dB/s. Order and sample rate never glide: they change when the
 // targets are adopted (first design, smoothing off, or applyTargets).
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<Designer> glideDesigner;
     DesignValues current;
     bool smoothingActive = false;
+    int samplesToNextStep = 0; // samples left until the glide's next step
     double frequencyRate = 10.0; // octaves per second
     double widthRate = 100.0;    // width units per second
     double gainRate = 100.0;     // dB per second

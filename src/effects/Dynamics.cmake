@@ -5,6 +5,7 @@ ferolune_sources(ferolune_core
     RTGain.cpp
     RTPan.cpp
     LinkwitzRiley4th.cpp
+    LinkwitzRileyState.cpp
     MultibandCompressor.cpp
     MinorPitchShifter.cpp
     SingleTapDelay.cpp

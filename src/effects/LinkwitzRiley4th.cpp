@@ -1,5 +1,7 @@
 #include "effects/LinkwitzRiley4th.h"
 
+#include "effects/LinkwitzRileyState.h"
+
 #include <cmath>
 
 LinkwitzRiley4th::LinkwitzRiley4th (bool shouldBeHighPass, float cutoffHz) : cutoff (cutoffHz), highPass (shouldBeHighPass)
@@ -95,28 +97,29 @@ void LinkwitzRiley4th::filterBlock (const juce::dsp::AudioBlock<const float>& in
         for (size_t i = 0; i < samples; ++i)
             out[i] = filter.processSample ((int) ch, in[i]);
     }
-
-    sanitiseState (output.getSubBlock (0, samples), channels);
 }
 
-void LinkwitzRiley4th::sanitiseState (const juce::dsp::AudioBlock<float>& output, size_t channels)
+void LinkwitzRiley4th::sanitiseState()
 {
-    // A NaN or infinity inside the filter reaches its output at the same
-    // sample and stays there, so the last output sample of each channel tells
-    // whether the state is still finite.
+    // Runs after every Active block, filtered or not: a NaN or infinity in the
+    // state zeroes all of it (it would otherwise stay for good), and finite
+    // values are held within +-stateLimit, so the filter recovers from an
+    // overload by itself.
     filter.snapToZero();
     cleared = false;
-    const auto last = output.getNumSamples();
-    if (last == 0)
-        return;
-    for (size_t ch = 0; ch < channels; ++ch)
+
+    bool finite = true;
+    LinkwitzRileyState::forEachValue (filter, [&finite] (float& v) {
+        if (! std::isfinite (v))
+            finite = false;
+        else
+            v = juce::jlimit (-stateLimit, stateLimit, v);
+    });
+
+    if (! finite)
     {
-        if (! std::isfinite (output.getChannelPointer (ch)[last - 1]))
-        {
-            filter.reset();
-            cleared = true;
-            return;
-        }
+        filter.reset();
+        cleared = true;
     }
 }
 
@@ -134,6 +137,7 @@ void LinkwitzRiley4th::process (const FXContext& context)
         case StageState::Active:
             if (! context.isBypassed)
                 filterBlock (context.getInputBlock(), block);
+            sanitiseState();
             break;
         case StageState::PassThrough:
         case StageState::Unprepared:
@@ -165,6 +169,7 @@ void LinkwitzRiley4th::process (const FXContextNonReplacing& context)
                 copyInput();
             else
                 filterBlock (in, out);
+            sanitiseState();
             break;
         case StageState::PassThrough:
         case StageState::Unprepared:

@@ -49,8 +49,12 @@ private:
     // audio thread: a cutoff set from another thread is designed here, never under a running block.
     void takePendingCoefficients();
     void filterBlock (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output);
-    // Zeroes the state after a block left a non-finite value in it.
-    void sanitiseState (const juce::dsp::AudioBlock<float>& output, size_t channels);
+    // After every Active block: zeroes the state when a value in it is not
+    // finite, else clamps each value to +-stateLimit.
+    void sanitiseState();
+
+    // Far above what any signal the chain passes leaves in the state.
+    static constexpr float stateLimit = 1000.0f;
 
     RelaxedAtomic<float> cutoff;
     bool highPass = false;

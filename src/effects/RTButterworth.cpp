@@ -114,9 +114,19 @@ void RTButterworth_<Gliding>::syncWithFilter()
         const auto wanted = buildOrder();
 
         if (wanted > object->getMaxOrder() || wanted < object->getMaxOrder() / 2)
+        {
             rebuildFilter();
+        }
         else
+        {
             object->requestDesign (stageValues());
+            // Until a block has run since the preparation, the values the chain
+            // and the host set are where the filter starts, not a glide from the
+            // placeholders it was prepared with: that glide would thin out the
+            // first third of a second of every render.
+            if (! blockProcessed)
+                object->applyTargets();
+        }
     }
 
     // Published after the design, so a stage turning Active finds its design waiting.
@@ -158,6 +168,7 @@ void RTButterworth_<Gliding>::prepare (const juce::dsp::ProcessSpec& spec)
     {
         GateRelease release { gateBusy };
         syncPending.store (false); // the rebuild below uses every stored value
+        blockProcessed = false;
         numChannels = (int) spec.numChannels;
         state = computeState();
         rebuildFilter();
@@ -167,10 +178,21 @@ void RTButterworth_<Gliding>::prepare (const juce::dsp::ProcessSpec& spec)
         requestSync();
 }
 
+namespace
+{
+// Raises the flag when the block's processing ends, whichever way it ends.
+struct MarkWhenDone
+{
+    RelaxedAtomic<bool>& flag;
+    ~MarkWhenDone() { flag = true; }
+};
+} // namespace
+
 template <bool Gliding>
 void RTButterworth_<Gliding>::process (const FXContext& context)
 {
     // audio thread
+    MarkWhenDone done { blockProcessed };
     auto& block = context.getOutputBlock();
     const auto currentState = state.load();
 
@@ -190,13 +212,17 @@ void RTButterworth_<Gliding>::process (const FXContext& context)
 
     typename decltype (filter)::Lease lease (filter);
     if (auto* object = lease.get())
+    {
         object->process (block, block);
+        historyClear = false;
+    }
 }
 
 template <bool Gliding>
 void RTButterworth_<Gliding>::process (const FXContextNonReplacing& context)
 {
     // audio thread
+    MarkWhenDone done { blockProcessed };
     const auto currentState = state.load();
     const bool passes = currentState == StageState::PassThrough || currentState == StageState::Unprepared;
 
@@ -213,9 +239,37 @@ void RTButterworth_<Gliding>::process (const FXContextNonReplacing& context)
 
     typename decltype (filter)::Lease lease (filter);
     if (auto* object = lease.get())
+    {
         object->process (context.getInputBlock(), output);
+        historyClear = false;
+    }
     else
+    {
         output.copyFrom (context.getInputBlock());
+    }
+}
+
+template <bool Gliding>
+void RTButterworth_<Gliding>::processBypassed (const FXContext& context)
+{
+    clearHistoryOnce();
+    FX::processBypassed (context);
+}
+
+template <bool Gliding>
+void RTButterworth_<Gliding>::processBypassed (const FXContextNonReplacing& context)
+{
+    clearHistoryOnce();
+    FX::processBypassed (context);
+}
+
+template <bool Gliding>
+void RTButterworth_<Gliding>::clearHistoryOnce() noexcept
+{
+    if (historyClear)
+        return;
+    reset();
+    historyClear = true;
 }
 
 template <bool Gliding>

@@ -16,6 +16,9 @@
 // (bandwidth / frequency) or, for LowShelf and HighShelf, the gain (dB),
 // 3 gain (dB). Values are stored as given.
 //
+// After a preparation, values set before the first block are adopted at
+// once; only later changes glide.
+//
 // Threads: process, processBypassed and reset run on the audio thread;
 // prepare runs while no block is processed; setters and setParameter may run
 // on any other thread, concurrently with processing and with each other.
@@ -36,6 +39,10 @@ public:
     void process (const FXContext& context) override;
     void process (const FXContextNonReplacing& context) override;
     void reset() override;
+    // audio thread: a block the stage does not filter; the history is
+    // cleared once, so nothing of earlier audio rings out when it filters again.
+    void processBypassed (const FXContext& context) override;
+    void processBypassed (const FXContextNonReplacing& context) override;
 
     void setParameter (int index, float value) override;
     float getParameter (int index) override;
@@ -72,6 +79,8 @@ private:
     Filter::Butter::DesignValues stageValues() const noexcept;
     int buildOrder() const noexcept;
 
+    void clearHistoryOnce() noexcept;
+
     // Brings the filter object in line with the stored values: from any setter thread, never waiting.
     void requestSync();
     // With the design gate held:
@@ -86,6 +95,10 @@ private:
     RelaxedAtomic<float> gainDb { 0.0f };
     RelaxedAtomic<StageState> state { StageState::Unprepared };
     RelaxedAtomic<bool> filterBuilt { false };
+    // A block has been processed since the last preparation (written by the audio thread).
+    RelaxedAtomic<bool> blockProcessed { false };
+    // audio thread: the filter's history is known to be zero.
+    bool historyClear = true;
 
     Filter::Butter::FilterSlot<FilterObject> filter;
 

@@ -204,6 +204,9 @@ void SingleTapDelay::clearMemory() noexcept
     releaseMemory();
     if (pitchEnabled)
         pitchShifter.reset();
+    // The low-pass feeds the line: what still rings in it would enter the
+    // cleared line and come back at the tap's time.
+    lowPass.reset();
 }
 
 void SingleTapDelay::reset()

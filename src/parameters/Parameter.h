@@ -37,8 +37,8 @@ public:
     }
 
     // any thread: shows the value on the bound control. On the message thread
-    // at once; from any other thread the latest value is kept and delivered by
-    // deliverPendingUiUpdate() on the message thread, so a host thread (or the
+    // at once; from any other thread only a flag is raised, and the message
+    // thread shows the value current then (deliverPendingUiUpdate), so a host thread (or the
     // audio thread, where VST3 and LV2 deliver automation) never allocates,
     // locks or reaches a control that may be gone. The message thread is known
     // as the thread that bound the control: JUCE's isThisTheMessageThread()
@@ -51,17 +51,19 @@ public:
             return;
         }
 
-        pendingUiValue.store (value, std::memory_order_relaxed);
         uiUpdatePending.store (true, std::memory_order_release);
     }
 
     virtual ~Parameter() { delete callback.load(); }
 
-    // message thread: delivers a value posted from another thread, if any.
-    void deliverPendingUiUpdate()
+    // message thread: if another thread posted a value, shows the value
+    // currentValue() returns now. Showing the posted value instead could bring
+    // back an older value than one the message thread set since.
+    template <typename CurrentValue>
+    void deliverPendingUiUpdate (CurrentValue&& currentValue)
     {
         if (uiUpdatePending.exchange (false, std::memory_order_acquire))
-            uiCallback (pendingUiValue.load (std::memory_order_relaxed));
+            uiCallback (currentValue());
     }
 
     // Replaces the audio callback; returns once no thread still runs the old one.
@@ -154,6 +156,5 @@ private:
     QuiescenceGuard callbackGuard;
     Callback uiCallback { doNothing };
     std::atomic<std::thread::id> uiThread {};
-    std::atomic<T> pendingUiValue { T {} };
     std::atomic<bool> uiUpdatePending { false };
 };

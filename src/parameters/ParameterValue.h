@@ -26,9 +26,14 @@ public:
     // ---- host interface -------------------------------------------------
     float getValue() const override { return normalisedValue.load (std::memory_order_relaxed); }
 
-    // any host thread, including the audio thread
+    // any host thread, including the audio thread. A non-finite value is
+    // ignored: VST3 hosts pass normalised values through unchecked and JUCE's
+    // LV2 client clamps finite values only, so NaN would reach the sound.
     void setValue (float newNormalised) override
     {
+        if (! std::isfinite (newNormalised))
+            return;
+
         QuiescenceGuard::Use use (parameterGuard);
         auto* p = parameter.load (std::memory_order_seq_cst);
         normalisedValue.store (newNormalised, std::memory_order_relaxed);
@@ -75,19 +80,24 @@ public:
     T getPlainValue() const noexcept { return value.load (std::memory_order_relaxed); }
 
     // message thread (editor, preset, state): store a clamped value, run the
-    // callbacks and tell the host.
+    // callbacks and tell the host when the value really changed. Telling it
+    // about an unchanged value is not harmless: JUCE's VST3 client, off the
+    // message thread, sends such news one process call late as an edit of the
+    // plug-in's, which overwrites whatever the host set in between.
     void setPlainValueAndNotify (T newValue, bool updateUi)
     {
         QuiescenceGuard::Use use (parameterGuard);
         auto* p = parameter.load (std::memory_order_seq_cst);
         const auto clamped = p->clamp (newValue);
+        const auto previousNormalised = normalisedValue.load (std::memory_order_relaxed);
         value.store (clamped, std::memory_order_relaxed);
         const auto normalised = p->normalise (clamped);
         normalisedValue.store (normalised, std::memory_order_relaxed);
         p->callCallback (clamped);
         if (updateUi)
             p->callUiCallback (clamped);
-        sendValueChangedMessageToListeners (normalised);
+        if (normalised != previousNormalised)
+            sendValueChangedMessageToListeners (normalised);
     }
 
     // Pushes the current value through the audio callback.
@@ -107,6 +117,7 @@ public:
 
     // Rebuild thread: point at the new model parameter; returns once no thread
     // can still be using the old one. Then pushes the value into the new one.
+    // The host is told nothing: no value changed.
     void repoint (Parameter<T>& fresh)
     {
         parameter.store (&fresh, std::memory_order_seq_cst);
@@ -114,13 +125,14 @@ public:
         const auto current = getPlainValue();
         fresh.callCallback (current);
         fresh.callUiCallback (current);
-        sendValueChangedMessageToListeners (normalisedValue.load());
     }
 
-    // message thread: delivers a UI update posted from another thread.
+    // message thread: delivers a UI update posted from another thread,
+    // showing the value as it is now (a newer message-thread value may have
+    // landed since the post).
     void deliverPendingUiUpdate()
     {
-        withParameter ([] (Parameter<T>& p) { p.deliverPendingUiUpdate(); });
+        withParameter ([this] (Parameter<T>& p) { p.deliverPendingUiUpdate ([this] { return getPlainValue(); }); });
     }
 
     // message thread: binds an editor slider (float parameters).

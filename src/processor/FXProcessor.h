@@ -107,53 +107,44 @@ public:
     void releaseResources() override {}
 
     // ---- audio thread -------------------------------------------------------
+    // A block of 0 samples changes nothing: VST3 hosts send such calls to
+    // flush parameter changes, also during playback, and a stage seeing one
+    // as a bypassed block would erase the echo and reverb tails.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        juce::ScopedNoDenormals noDenormals;
-        clearSurplusOutputs (buffer);
-
-        if (bypassed)
-        {
-            processBlockBypassed (buffer, midi);
+        if (buffer.getNumSamples() == 0)
             return;
-        }
 
-        forEachSlice (buffer, [this] (FXContext& context, bool locked) {
-            preProcess (context);
-            if (locked)
-            {
-                preChain (context);
-                chain->process (context);
-                postChain (context);
-            }
-            else
-            {
-                processUnavailable (context, false);
-            }
-            postProcess (context);
-        });
+        std::unique_lock<std::mutex> lock (chainLock, std::try_to_lock);
+        processFloat (buffer, midi, lock.owns_lock());
     }
 
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
-        forEachSlice (buffer, [this] (FXContext& context, bool locked) {
-            if (locked)
-            {
-                preBypass (context);
-                chain->processBypassed (context);
-                postBypass (context);
-            }
-            else
-            {
-                processUnavailable (context, true);
-            }
-        });
+        if (buffer.getNumSamples() == 0)
+            return;
+
+        std::unique_lock<std::mutex> lock (chainLock, std::try_to_lock);
+        processFloatBypassed (buffer, lock.owns_lock());
     }
 
     // Hosts use the float path (double precision is not announced); this one
     // converts through a buffer sized at preparation, so it never allocates.
+    // The buffer is resized under the chain lock, so it is only touched while
+    // holding it; when a preparation holds it, the block gets the input gain
+    // only, as a float block does then.
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override
     {
+        if (buffer.getNumSamples() == 0)
+            return;
+
+        std::unique_lock<std::mutex> lock (chainLock, std::try_to_lock);
+        if (! lock.owns_lock())
+        {
+            processUnavailableDouble (buffer, bypassed);
+            return;
+        }
+
         const auto channels = juce::jmin (buffer.getNumChannels(), doubleScratch.getNumChannels());
         const auto capacity = doubleScratch.getNumSamples();
         if (channels == 0 || capacity == 0)
@@ -167,7 +158,7 @@ public:
                     doubleScratch.setSample (ch, i, (float) buffer.getSample (ch, start + i));
 
             juce::AudioBuffer<float> view (doubleScratch.getArrayOfWritePointers(), channels, length);
-            processBlock (view, midi);
+            processFloat (view, midi, true);
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < length; ++i)
@@ -177,6 +168,8 @@ public:
 
     void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override
     {
+        if (buffer.getNumSamples() == 0)
+            return;
         processBypassedDouble (buffer);
     }
 
@@ -207,7 +200,7 @@ public:
 
         stateLoaded (root.get());
 
-        PresetBoxState box;
+        auto box = getPresetBoxState();
         if (box.readFrom (*root))
             setPresetBoxState (box);
 
@@ -291,6 +284,8 @@ protected:
     virtual void preBypass (FXContext& context) {}
     virtual void postBypass (FXContext& context) {}
     virtual void processBypassedDouble (juce::AudioBuffer<double>& buffer) {}
+    // A double-precision block while a preparation holds the chain.
+    virtual void processUnavailableDouble (juce::AudioBuffer<double>& buffer, bool bypassedBlock) {}
     virtual void processUnavailable (FXContext& context, bool bypassedBlock) {}
     virtual void stateLoaded (juce::XmlElement* root) {}
 
@@ -338,19 +333,64 @@ private:
             buffer.clear (ch, 0, buffer.getNumSamples());
     }
 
+    // audio thread, with a block of at least one sample; lockHeld: the caller
+    // holds the chain lock.
+    void processFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool lockHeld)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        clearSurplusOutputs (buffer);
+
+        if (bypassed)
+        {
+            processFloatBypassed (buffer, lockHeld);
+            return;
+        }
+
+        juce::ignoreUnused (midi);
+        forEachSlice (buffer, lockHeld, [this] (FXContext& context, bool locked) {
+            preProcess (context);
+            if (locked)
+            {
+                preChain (context);
+                chain->process (context);
+                postChain (context);
+            }
+            else
+            {
+                processUnavailable (context, false);
+            }
+            postProcess (context);
+        });
+    }
+
+    void processFloatBypassed (juce::AudioBuffer<float>& buffer, bool lockHeld)
+    {
+        forEachSlice (buffer, lockHeld, [this] (FXContext& context, bool locked) {
+            if (locked)
+            {
+                preBypass (context);
+                chain->processBypassed (context);
+                postBypass (context);
+            }
+            else
+            {
+                processUnavailable (context, true);
+            }
+        });
+    }
+
     // Runs f(context, chainLocked) over the block. The chain lock is only
-    // ever try-locked; when it is busy (a preparation is running) the whole
-    // block runs unlocked. With the lock, the block is cut into slices no
-    // longer than the prepared maximum, so a block larger than announced never
-    // runs past the pool's buffers.
+    // ever try-locked (by the caller); when it is busy (a preparation is
+    // running) the whole block runs unlocked. With the lock, the block is cut
+    // into slices no longer than the prepared maximum, so a block larger than
+    // announced never runs past the pool's buffers.
     template <typename Function>
-    void forEachSlice (juce::AudioBuffer<float>& buffer, Function&& f)
+    void forEachSlice (juce::AudioBuffer<float>& buffer, bool lockHeld, Function&& f)
     {
         juce::dsp::AudioBlock<float> whole (buffer);
         const auto total = (int) whole.getNumSamples();
 
-        std::unique_lock<std::mutex> lock (chainLock, std::try_to_lock);
-        const bool locked = lock.owns_lock() && chain != nullptr && prepared.load();
+        const bool locked = lockHeld && chain != nullptr && prepared.load();
         const auto step = locked ? dryPool.maxBlockSize : total;
 
         int start = 0;

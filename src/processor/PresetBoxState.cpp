@@ -13,10 +13,11 @@ bool PresetBoxState::readFrom (const juce::XmlElement& root)
     if (handler == nullptr)
         return false;
 
-    folder = handler->getStringAttribute ("PresetFolder");
+    // What the element leaves out stays as it was: an empty folder would drop
+    // the whole element from the next save.
+    if (const auto path = handler->getStringAttribute ("PresetFolder"); path.isNotEmpty())
+        folder = path;
     if (const auto* preset = handler->getChildByName ("Preset"))
         presetName = preset->getStringAttribute ("Name");
-    else
-        presetName = {};
     return true;
 }

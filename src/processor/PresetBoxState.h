@@ -18,6 +18,7 @@ struct PresetBoxState
 
     // Writes the "PresetHandler" element of the state under root.
     void writeTo (juce::XmlElement& root) const;
-    // Reads it from root; false (and this unchanged) when root has none.
+    // Reads it from root; false (and this unchanged) when root has none. A
+    // missing or empty folder, or a missing preset name, leaves that part unchanged.
     bool readFrom (const juce::XmlElement& root);
 };

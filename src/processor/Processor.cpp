@@ -2,6 +2,7 @@
 
 #include "editor/Editor.h"
 #include "processor/BlockLevel.h"
+#include "processor/InputGain.h"
 
 Processor::Processor() = default;
 Processor::~Processor() = default;
@@ -32,9 +33,7 @@ void Processor::postPrepare (bool)
 void Processor::preProcess (FXContext& context)
 {
     auto& block = context.getOutputBlock();
-    const auto gain = inputGain.load();
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain, (int) block.getNumSamples());
+    applyInputGain (block, inputGain.load());
     inputLevel = blockLevel (block);
 }
 
@@ -57,6 +56,24 @@ void Processor::processBypassedDouble (juce::AudioBuffer<double>& buffer)
 {
     inputLevel = blockLevel (buffer);
     outputLevel = 0.0f;
+}
+
+void Processor::processUnavailableDouble (juce::AudioBuffer<double>& buffer, bool bypassedBlock)
+{
+    if (! bypassedBlock)
+    {
+        const auto gain = (double) inputGain.load();
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* x = buffer.getWritePointer (ch);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                x[i] = std::isfinite (x[i] * gain) ? x[i] * gain : 0.0;
+        }
+    }
+
+    const auto level = blockLevel (buffer);
+    inputLevel = level;
+    outputLevel = bypassedBlock ? 0.0f : level;
 }
 
 void Processor::processUnavailable (FXContext& context, bool bypassedBlock)

@@ -28,6 +28,7 @@ protected:
     void preBypass (FXContext& context) override;
     void postBypass (FXContext& context) override;
     void processBypassedDouble (juce::AudioBuffer<double>& buffer) override;
+    void processUnavailableDouble (juce::AudioBuffer<double>& buffer, bool bypassedBlock) override;
     void processUnavailable (FXContext& context, bool bypassedBlock) override;
 
 private:

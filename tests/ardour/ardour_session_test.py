@@ -338,6 +338,7 @@ class SessionTest:
         if self.format == "VST3":
             self.check_parameters(create, "before_save")
             self.check_parameters(reload, "after_reload")
+            self.check_parameters(reload, "after_bounce")
             self.check_parameters(reload, "after_play")
         self.check_signal("realtime", min_seconds=1.0)
         self.check_live_gain_follows(create, reload)

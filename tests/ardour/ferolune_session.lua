@@ -67,6 +67,9 @@ local PLAY_STEPS = {
     { PW = 0.875, DB = 0.25, RV = 0.75, DL = 0.25, OG = 0 },
     { PW = 0.625, DB = 0.875, RV = 0.375, DL = 0.875, OG = -5 },
 }
+-- Set right after a bounce: Ardour's bounce prepares the plug-in at another
+-- block size and back, after which these must stay as set.
+local AFTER_BOUNCE = { PW = 0.125, DB = 0.0, RV = 0.375, DL = 0.875, OG = 10 }
 local STEP_SECONDS = 0.5
 local SETTLE_MICROSECONDS = 500000
 
@@ -293,6 +296,9 @@ else
     report_all (controls, "after_reload", TEST_SETTINGS)
 
     bounce (vocal, vocal:main_outs (), false, "reloaded")
+    apply (controls, AFTER_BOUNCE)
+    ARDOUR.LuaAPI.usleep (SETTLE_MICROSECONDS)
+    report_all (controls, "after_bounce", AFTER_BOUNCE)
 
     -- Real time: the dummy backend runs its cycles on the clock while the
     -- Vocal take plays through the plug-in and Capture records the result.

@@ -135,13 +135,17 @@ TEST (VocalChainResponse, DoublerPutsEnergyAtItsFourTapTimes)
     // Right after preparation every detuning head still reads close behind the
     // writer (the shifters' heads drift by up to 100 ms later on), so the taps
     // sound at their own times.
-    Vocal v ({ { doublerIndex, 1.0f } }, false);
+    Vocal v ({ { doublerIndex, 1.0f } }, false), dry ({}, false);
     const auto out = v.impulseResponse (0.1);
+    const auto dryOut = dry.impulseResponse (0.1);
 
     // Peaks near each tap time, quiet in between.
     for (double t : { 0.0094, 0.016, 0.021, 0.0237 })
         EXPECT_GT (energyBoth (out, t - 0.0004, t + 0.0012), 20.0 * energyBoth (out, 0.0115, 0.0127)) << t;
-    EXPECT_LT (energyBoth (out, 0.035, 0.1), 1e-6 * energyBoth (out, 0.0, 0.035));
+    // After the last tap only the input high-pass's own ringing (70 Hz, 10th
+    // order, the same with the doubler off) carried by the taps is left: no
+    // tap sounds later (one would bring a good part of the impulse's energy).
+    EXPECT_LT (energyBoth (out, 0.035, 0.1), 1e-6 * energyBoth (out, 0.0, 0.035) + 10.0 * energyBoth (dryOut, 0.035, 0.1));
 }
 
 TEST (VocalChainResponse, ReverbTailLastsTheResponseLength)

@@ -42,32 +42,34 @@ struct GlideRig
     int processed = 0;
 };
 
-// Samples processed when the last of `steps` glide steps has run, with a step
-// at every block-relative index that is a multiple of 8.
+// Samples processed when the last of `steps` glide steps has run: one step
+// every 8 samples, the first at the glide's first sample, whatever the blocks.
 int samplesUntilStep (int steps, int blockSize)
 {
-    const auto stepsPerBlock = (blockSize + 7) / 8;
-    return ((steps - 1) / stepsPerBlock + 1) * blockSize;
+    const auto stepStart = (steps - 1) * 8;
+    return (stepStart / blockSize + 1) * blockSize;
 }
 } // namespace
 
 // 100 Hz -> 1600 Hz is 4 octaves; at 10 octaves/s and one step per 8 samples
-// at 48 kHz that is 2400 steps of 1/600 octave (0.4 s when blocks are
-// multiples of 8). The step count restarts at every block, so short blocks
-// step more often. Float rounding of the log frequency may add or save a step.
-TEST (ButterworthGlide, FrequencyGlidesFourOctavesInPointFourSeconds)
+// at 48 kHz that is 2400 steps of 1/600 octave: 0.4 s at any block size, since
+// the 8-sample count runs on across blocks (hosts deliver 1-sample blocks,
+// odd ones, or split blocks at automation events, and an offline bounce at
+// another block size must sound the same). Float rounding of the log
+// frequency may add or save a step.
+TEST (ButterworthGlide, FrequencyGlidesFourOctavesInPointFourSecondsAtAnyBlockSize)
 {
-    for (int blockSize : { 48, 100, 1 })
+    for (int blockSize : { 1, 7, 48, 100, 512 })
     {
         GlideRig rig (LowPass, blockSize);
         rig.filter.requestDesign ({ 48000.0, 4.0, 100.0, 1.0, 0.0 });
         rig.filter.requestFrequency (1600.0);
 
-        int steps = 0;
-        while (rig.filter.getCurrent().frequency < 1600.0 && steps < 3000)
+        while (rig.filter.getCurrent().frequency < 1600.0 && rig.processed < 48000)
         {
             rig.runBlock();
-            steps += (blockSize + 7) / 8;
+            // Steps so far: one at each multiple of 8 below the samples processed.
+            const auto steps = (rig.processed + 7) / 8;
             const auto octaves = std::log2 (rig.filter.getCurrent().frequency / 100.0);
             if (steps < 2399)
             {
@@ -75,6 +77,7 @@ TEST (ButterworthGlide, FrequencyGlidesFourOctavesInPointFourSeconds)
             }
         }
 
+        // Arrival within 8 samples of 0.4 s, plus the rest of the block it falls in.
         EXPECT_GE (rig.processed, samplesUntilStep (2399, blockSize)) << "block size " << blockSize;
         EXPECT_LE (rig.processed, samplesUntilStep (2401, blockSize)) << "block size " << blockSize;
         EXPECT_EQ (rig.filter.getCurrent().frequency, 1600.0);
@@ -82,7 +85,7 @@ TEST (ButterworthGlide, FrequencyGlidesFourOctavesInPointFourSeconds)
     }
 
     EXPECT_EQ (samplesUntilStep (2400, 48), 19200);
-    EXPECT_EQ (samplesUntilStep (2400, 1), 2400);
+    EXPECT_EQ (samplesUntilStep (2400, 1), 19193);
 }
 
 // Width moves 100 units/s and gain 100 dB/s: 1/6 unit or dB per 8-sample step at 48 kHz.

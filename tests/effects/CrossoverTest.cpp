@@ -1,4 +1,5 @@
 #include "effects/LinkwitzRiley4th.h"
+#include "effects/LinkwitzRileyState.h"
 #include "effects/MultibandCompressor.h"
 #include "processor/DryBufferPool.h"
 
@@ -158,6 +159,30 @@ TEST (LinkwitzRiley4th, NonFiniteInputClearsTheStateAtTheBlockEnd)
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
         EXPECT_GT (buffer.getSample (0, 5), 0.0f); // and it filters again
+    }
+}
+
+// A runaway (a huge finite input) leaves every state value within +-1000
+// after the block, so the filter recovers by itself.
+TEST (LinkwitzRiley4th, StateIsHeldWithinAThousandAfterEveryBlock)
+{
+    for (bool highPass : { false, true })
+    {
+        SCOPED_TRACE (highPass ? "high-pass" : "low-pass");
+        LinkwitzRiley4th stage (highPass, 200.0f);
+        prepareStage (stage, 2);
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, 1.0e7f);
+        juce::dsp::AudioBlock<float> block (buffer);
+        stage.process (FXContext (block, nullptr));
+
+        auto filter = stage.getFilter();
+        float largest = 0.0f;
+        LinkwitzRileyState::forEachValue (filter, [&largest] (float& v) { largest = std::max (largest, std::abs (v)); });
+        EXPECT_GT (largest, 100.0f); // held, not zeroed
+        EXPECT_LE (largest, 1000.0f);
     }
 }
 

@@ -127,7 +127,8 @@ TEST (RTButterworthStage, DefaultHighPassRunsThreeSectionsWithUnityAtNyquist)
 
 // A stage built for order 12 keeps its object for orders 6 to 12 and builds a
 // new one, for the new order, outside that band. The immediate kind designs the
-// new order at once; the gliding kind keeps it as a target until the next prepare.
+// new order at once; the gliding kind, once a block has run, keeps it as a
+// target until the next prepare.
 TEST (RTButterworthStage, OrderOutsideHalfToFullBandRebuilds)
 {
     for (int newOrder : { 12, 9, 6, 5, 2, 13, 20 })
@@ -138,6 +139,8 @@ TEST (RTButterworthStage, OrderOutsideHalfToFullBandRebuilds)
         gliding.setOrder (12.0f);
         prepare (immediate);
         prepare (gliding);
+        ToneBlock tone;
+        gliding.process (tone.context);
         const auto* immediateBefore = immediate.getFilter();
         const auto* glidingBefore = gliding.getFilter();
 
@@ -262,19 +265,28 @@ TEST (RTButterworthParameters, PositionalSettersWriteTheirIndices)
 }
 
 // Before the first prepare a change is only stored and prepare designs it;
-// on a prepared gliding stage the same change glides.
-TEST (RTButterworthParameters, FrequencyChangeGlidesOnlyOncePrepared)
+// after a prepare, until the first block, a change is where the filter
+// starts (a glide from the placeholders would thin out the start of every
+// render); once a block has run, the same change glides.
+TEST (RTButterworthParameters, FrequencyChangeGlidesOnlyOnceABlockHasRun)
 {
-    RTButterHighPass_<true> early, late;
+    RTButterHighPass_<true> early, beforeFirstBlock, late;
     early.setFrequency (1600.0f);
     prepare (early);
     EXPECT_EQ (early.getFilter()->getCurrent().frequency, 1600.0);
 
-    late.setFrequency (100.0f);
-    prepare (late);
-    late.setFrequency (1600.0f);
+    beforeFirstBlock.setFrequency (100.0f);
+    prepare (beforeFirstBlock);
+    beforeFirstBlock.setFrequency (1600.0f);
+    EXPECT_EQ (beforeFirstBlock.getFilter()->getCurrent().frequency, 1600.0);
+    EXPECT_FALSE (beforeFirstBlock.getFilter()->isSmoothingActive());
 
     ToneBlock tone;
+    late.setFrequency (100.0f);
+    prepare (late);
+    late.process (tone.context);
+    late.setFrequency (1600.0f);
+
     late.process (tone.context);
     const auto afterOneBlock = late.getFilter()->getCurrent().frequency;
     EXPECT_GT (afterOneBlock, 100.0);

@@ -189,3 +189,23 @@ TEST (ParameterValueSlider, HostChangesFromAnotherThreadReachTheSliderOnlyOnTheM
     slider.reset();
     power.value->deliverPendingUiUpdate();
 }
+
+// A value posted from a host thread is delivered as the parameter's value at
+// delivery: a newer message-thread value set in between is never replaced by
+// the older posted one (the control would show A while the sound is B).
+TEST (ParameterValueSlider, PendingDeliveryShowsTheCurrentValueNotAnOlderPost)
+{
+    auto set = createFeroluneParameterSet();
+    Bound<float> power (set->get<powerIndex>());
+    juce::Slider slider;
+    power.value->recognizeSlider (&slider, RTPreset::ShiftClickDisabled, 0.0);
+
+    std::thread automation ([&] { power.value->setValue (0.3f); }); // A, while nobody delivers
+    automation.join();
+    power.value->setPlainValueAndNotify (0.8f, true);               // B: a restore on the message thread
+    EXPECT_NEAR (slider.getValue(), 0.8, 1e-6);
+
+    power.value->deliverPendingUiUpdate();
+    EXPECT_NEAR (slider.getValue(), 0.8, 1e-6);
+    EXPECT_FLOAT_EQ (power.value->getPlainValue(), 0.8f);
+}

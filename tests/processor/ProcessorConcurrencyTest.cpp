@@ -56,3 +56,37 @@ TEST (ProcessorConcurrency, AutomationAudioAndRebuildsRunTogether)
     // Messages left behind by the host threads are delivered safely.
     h.processor.pollUiUpdates();
 }
+
+// The double-precision path converts through a buffer a rebuild resizes:
+// while a preparation holds the chain, its blocks get the input gain only
+// and never touch that buffer.
+TEST (ProcessorConcurrency, DoublePrecisionBlocksDuringRebuilds)
+{
+    ProcessorHarness h (48000.0, 256);
+    h.value<inputGainIndex>().setPlainValueAndNotify (-6.0f, true);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<double> buffer (2, 200);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 200; ++i)
+                    buffer.setSample (ch, i, 0.25 * std::sin (0.05 * i));
+            h.processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 200; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        finite = false;
+        }
+    });
+
+    for (int i = 0; i < 30; ++i)
+        h.processor.prepareToPlay (48000.0, i % 2 == 0 ? 512 : 128);
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite);
+}

@@ -22,10 +22,9 @@ constexpr std::int64_t samplesIn (double seconds) { return (std::int64_t) (secon
 
 constexpr double minimumAudioSeconds = 600.0;
 constexpr std::int64_t warmUpSamples = samplesIn (1.0);
-// A NaN may come back out for just under a second: through the doubler (up to
-// 23.7 ms and a 100 ms pitch-shifter memory) into the echo (taps up to
-// 0.875 s), and a recursive filter that meets it mid-block carries it to the
-// end of that block before clearing its history. So: one second plus one block.
+// A burst's loudness may ring on for just under a second: through the doubler
+// (up to 23.7 ms and a 100 ms pitch-shifter memory) into the echo (taps up to
+// 0.875 s). So: one second plus one block.
 constexpr std::int64_t recoverySamples = samplesIn (1.0) + maxBlockSize;
 // Every tail of a burst has died by then: the recovery second, the reverb's
 // response (66002 frames, 1.375 s at 48 kHz) and the compressors' release
@@ -195,7 +194,7 @@ SoakReport runSoak()
     std::uniform_int_distribution<int> blockSizes (1, maxBlockSize);
     std::uniform_real_distribution<float> automation (0.0f, 1.0f);
 
-    std::int64_t position = 0, lastNonFinite = longAgo, lastBurst = longAgo;
+    std::int64_t position = 0, lastBurst = longAgo;
     double soakedWindowSum = 0.0, referenceWindowSum = 0.0;
     int windowFill = 0;
 
@@ -254,8 +253,6 @@ SoakReport runSoak()
 
             for (int i = 0; i < n; ++i, ++position)
             {
-                if (nonFinite[(size_t) i])
-                    lastNonFinite = position;
                 if (burst)
                     lastBurst = position;
 
@@ -271,9 +268,9 @@ SoakReport runSoak()
 
                     if (! std::isfinite (x))
                     {
-                        if (position > lastNonFinite + recoverySamples && report.lateNonFiniteSamples++ == 0)
+                        if (report.nonFiniteOutputSamples++ == 0)
                         {
-                            report.firstLateNonFiniteSecond = (double) position / sampleRate;
+                            report.firstNonFiniteOutputSecond = (double) position / sampleRate;
                             report.nonFiniteStages = StateScan::stagesHolding (StateScan::Suspect::nonFinite, soaked.getChain(), numChannels);
                         }
                     }

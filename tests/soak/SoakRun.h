@@ -17,10 +17,11 @@ struct SoakReport
     double secondsTaken = 0.0;
     int bursts = 0;
 
-    // Non-finite output samples later than one second and one block after a
-    // non-finite input sample; the first one's time (s).
-    std::int64_t lateNonFiniteSamples = 0;
-    double firstLateNonFiniteSecond = -1.0;
+    // Non-finite output samples (the processor makes bad input samples
+    // silence where they enter the chain, so there should be none at all);
+    // the first one's time (s).
+    std::int64_t nonFiniteOutputSamples = 0;
+    double firstNonFiniteOutputSecond = -1.0;
     // The stages holding a NaN or infinity at that moment.
     std::vector<std::string> nonFiniteStages;
     // Meter readings that were not finite.

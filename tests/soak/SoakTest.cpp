@@ -32,10 +32,10 @@ TEST_F (ProcessorSoak, RunsTenMinutesOfAudioWithBursts)
     EXPECT_GE (report->denormalScans, 10);
 }
 
-// One second plus one block: see recoverySamples in SoakRun.cpp.
-TEST_F (ProcessorSoak, OutputIsFiniteFromOneSecondAfterTheLastNonFiniteInput)
+// Bad input samples are silence to the chain: no output sample is ever non-finite.
+TEST_F (ProcessorSoak, OutputIsAlwaysFinite)
 {
-    EXPECT_EQ (report->lateNonFiniteSamples, 0) << "first at " << report->firstLateNonFiniteSecond << " s";
+    EXPECT_EQ (report->nonFiniteOutputSamples, 0) << "first at " << report->firstNonFiniteOutputSecond << " s";
     for (const auto& stage : report->nonFiniteStages)
         ADD_FAILURE() << "holding a non-finite value then: " << stage;
     EXPECT_EQ (report->nonFiniteMeterReadings, 0);

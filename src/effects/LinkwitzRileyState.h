@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+// The four per-channel state vectors of JUCE's Linkwitz-Riley filter, which
+// JUCE keeps private and offers no way to bound (see the .cpp for how they
+// are reached without touching JUCE).
+namespace LinkwitzRileyState
+{
+using Filter = juce::dsp::LinkwitzRileyFilter<float>;
+using Member = std::vector<float> Filter::*;
+
+std::array<Member, 4> members() noexcept;
+
+// Calls f(float&) for every state value of every channel.
+template <typename Function>
+void forEachValue (Filter& filter, Function&& f)
+{
+    for (auto member : members())
+        for (auto& value : filter.*member)
+            f (value);
+}
+} // namespace LinkwitzRileyState
