@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convolution/FFTConvolver.h"
+#include "convolution/NonUniformConvolver.h"
 #include "fx/FX.h"
 
 #include <memory>
@@ -66,7 +66,7 @@ private:
     void clearHistoryOnce() noexcept;
 
     juce::AudioBuffer<float> response;
-    std::vector<std::unique_ptr<fftconvolver::FFTConvolver>> convolvers;
+    std::vector<std::unique_ptr<fftconvolver::NonUniformConvolver>> convolvers;
     int numChannels = -1;
     int blockSize = -1;
     static constexpr int minimumPartition = 64; // samples
