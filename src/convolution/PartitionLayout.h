@@ -24,8 +24,10 @@ struct PartitionLayout
     // The head never uses partitions below this: partitions of 1 or 2 samples
     // would cost many times the real-time budget.
     static constexpr std::size_t minimumHeadPartition = 64;
-    // Each level's partitions are this many times those of the level before.
-    static constexpr std::size_t growth = 4;
+    // Each level's partitions are this many times those of the level before:
+    // against 4, one level fewer (two transforms of 2N per N samples saved)
+    // outweighs the larger head and levels, measured at blocks 32 to 512.
+    static constexpr std::size_t growth = 8;
     // No level uses larger partitions: beyond this the transforms cost more
     // than the products they save for a response of a second or two.
     static constexpr std::size_t maximumPartition = 8192;
@@ -40,7 +42,7 @@ struct PartitionLayout
 
     // The longest level's partition size (the head's when there is no level).
     std::size_t longestPeriod() const noexcept;
-    // "64 x 8 | 256 x 6 @ 512 | ...", for reports.
+    // "64 x 16 | 512 x 14 @ 1024 | ...": head size x count, then size x count @ offset per level.
     std::string describe() const;
 };
 } // namespace fftconvolver

@@ -71,8 +71,8 @@ TEST (PartitionLayout, LevelsStartLateEnoughToSpreadTheirWork)
         }
 
     // The reverb's response at the usual host blocks.
-    EXPECT_EQ (PartitionLayout::choose (32, 66002).describe(), "64 x 8 | 256 x 6 @ 512 | 1024 x 6 @ 2048 | 4096 x 15 @ 8192");
-    EXPECT_EQ (PartitionLayout::choose (512, 66002).describe(), "512 x 8 | 2048 x 6 @ 4096 | 8192 x 7 @ 16384");
+    EXPECT_EQ (PartitionLayout::choose (32, 66002).describe(), "64 x 16 | 512 x 14 @ 1024 | 4096 x 15 @ 8192");
+    EXPECT_EQ (PartitionLayout::choose (512, 66002).describe(), "512 x 16 | 4096 x 15 @ 8192");
     EXPECT_EQ (PartitionLayout::choose (4096, 66002).describe(), "4096 x 17");
     EXPECT_TRUE (PartitionLayout::choose (0, 66002).levels.empty());
 }
