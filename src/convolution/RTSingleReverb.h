@@ -8,8 +8,9 @@
 
 // The vocal chain's convolution reverb: replaces each processed channel by
 // that channel convolved with one channel of a stereo impulse response, with
-// no added latency. Fully wet: the reverb sub-chain's mixer blends in the dry
-// voice. Only the fully wet form (FullyWet = true) exists.
+// no added latency, through one non-uniformly partitioned convolver per
+// channel. Fully wet: the reverb sub-chain's mixer blends in the dry voice.
+// Only the fully wet form (FullyWet = true) exists.
 template <bool FullyWet>
 class RTSingleReverb : public FX
 {
