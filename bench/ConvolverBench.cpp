@@ -1,17 +1,27 @@
 // Convolution reverb engines side by side: the same 66002-frame stereo
-// impulse response at 48 kHz, host blocks of 64 to 1024 samples.
+// impulse response at 48 kHz, host blocks of 32 to 1024 samples.
 //
-//   Ferolune        RTSingleReverb<true> (uniform partitions of the host block)
-//   JuceUniform     juce::dsp::Convolution, default zero-latency engine
-//   JuceNonUniform  juce::dsp::Convolution, NonUniform { 1024 } head
-//   Zita            zita-convolver (non-uniform, helper threads counted)
-//   MacFloor        only the spectrum multiply-accumulate over all partitions:
-//                   what a uniform partition cannot go below
+//   Ferolune          RTSingleReverb<true> (non-uniform partitions, work spread over blocks)
+//   Uniform           the previous reverb engine: one FFTConvolver per channel,
+//                     uniform partitions of the host block (at least 64)
+//   JuceUniform       juce::dsp::Convolution, default zero-latency engine
+//   JuceNonUniform256, JuceNonUniform1024
+//                     juce::dsp::Convolution, NonUniform { 256 } and { 1024 } head
+//   Zita              zita-convolver (non-uniform, helper threads counted; its
+//                     partitions start at 64 samples, so it sits out block 32)
+//   MacFloor          only the spectrum multiply-accumulate over all partitions
+//                     of a uniform partition at the host block
 //
 // Every figure is process CPU time (all threads) per second of stereo audio,
-// the counter `cpu_per_audio_s`. The last benchmark prints the table with the
-// ratios to Ferolune's convolver; run them together:
-//   ferolune_bench --benchmark_filter=Convolver
+// the counter `cpu_per_audio_s`, the smallest over the repetitions. The
+// summary prints the table with the ratios to the best peer; run them together:
+//   ferolune_bench --benchmark_filter=Convolver --benchmark_repetitions=3
+// The JUCE engines with FFTW as their FFT run in a benchmark of their own,
+// ferolune_bench_fftw (its own JUCE build).
+//
+// ConvolverFlatness times each host block of the reverb stage alone (thread
+// CPU time) and reports how even the blocks are within the longest
+// partition's period.
 
 #include "convolution/ComplexMultiplyAccumulate.h"
 #include "convolution/RTSingleReverb.h"
@@ -36,11 +46,10 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int channels = 2;
-constexpr int juceNonUniformHead = 1024;
 // Audio timed per benchmark iteration.
 constexpr double secondsPerIteration = 1.0;
 
-const int blockSizes[] = { 64, 256, 512, 1024 };
+const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
 
 double processCpuSeconds()
 {
@@ -121,7 +130,9 @@ void timeEngine (benchmark::State& state, const char* engine, int blockSize, Pro
 
     const auto perSecond = cpu / audio;
     state.counters["cpu_per_audio_s"] = perSecond;
-    results()[engine][blockSize] = perSecond;
+    auto& best = results()[engine];
+    if (best.count (blockSize) == 0 || perSecond < best[blockSize])
+        best[blockSize] = perSecond;
 }
 
 void ConvolverFerolune (benchmark::State& state)
@@ -139,6 +150,23 @@ void ConvolverFerolune (benchmark::State& state)
     {
         signal.next();
         reverb.process (context);
+        benchmark::DoNotOptimize (signal.block.getReadPointer (0));
+    });
+}
+
+void ConvolverUniform (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    Signal signal (blockSize);
+    fftconvolver::FFTConvolver convolvers[channels];
+    for (int c = 0; c < channels; ++c)
+        convolvers[c].setResponse ((std::size_t) std::max (64, blockSize), response().getReadPointer (c), (std::size_t) response().getNumSamples());
+
+    timeEngine (state, "Uniform", blockSize, [&]
+    {
+        signal.next();
+        for (int c = 0; c < channels; ++c)
+            convolvers[c].process (signal.block.getReadPointer (c), signal.block.getWritePointer (c), (std::size_t) blockSize);
         benchmark::DoNotOptimize (signal.block.getReadPointer (0));
     });
 }
@@ -190,15 +218,25 @@ void ConvolverJuceUniform (benchmark::State& state)
     timeJuce (state, "JuceUniform");
 }
 
-void ConvolverJuceNonUniform (benchmark::State& state)
+void ConvolverJuceNonUniform256 (benchmark::State& state)
 {
-    timeJuce (state, "JuceNonUniform", juce::dsp::Convolution::NonUniform { juceNonUniformHead });
+    timeJuce (state, "JuceNonUniform256", juce::dsp::Convolution::NonUniform { 256 });
+}
+
+void ConvolverJuceNonUniform1024 (benchmark::State& state)
+{
+    timeJuce (state, "JuceNonUniform1024", juce::dsp::Convolution::NonUniform { 1024 });
 }
 
 void ConvolverZita (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
     const auto length = response().getNumSamples();
+    if (blockSize < (int) Convproc::MINPART)
+    {
+        state.SkipWithError ("zita-convolver adds latency below its smallest partition");
+        return;
+    }
     Signal signal (blockSize);
 
     Convproc convolver;
@@ -289,21 +327,27 @@ void ConvolverSummary (benchmark::State& state)
     };
     const auto ratio = [] (double ours, double theirs) { return theirs > 0.0 ? ours / theirs : 0.0; };
 
+    const char* peers[] = { "JuceUniform", "JuceNonUniform256", "JuceNonUniform1024", "Zita" };
     std::printf ("\nCPU seconds per second of stereo audio (48 kHz, 66002-frame response)\n");
-    std::printf ("| block | Ferolune | JUCE uniform | JUCE non-uniform {%d} | zita-convolver | MAC floor |"
-                 " Ferolune / JUCE uniform | Ferolune / JUCE non-uniform | Ferolune / zita | Ferolune / MAC floor |\n",
-                 juceNonUniformHead);
-    std::printf ("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf ("| block | Ferolune | previous uniform engine | JUCE uniform | JUCE non-uniform {256} | JUCE non-uniform {1024} | zita-convolver |"
+                 " uniform MAC floor | Ferolune / best peer |\n");
+    std::printf ("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (auto blockSize : blockSizes)
     {
         const auto ours = figure ("Ferolune", blockSize);
-        const auto juceUniform = figure ("JuceUniform", blockSize);
-        const auto juceNonUniform = figure ("JuceNonUniform", blockSize);
-        const auto zita = figure ("Zita", blockSize);
-        const auto floor = figure ("MacFloor", blockSize);
-        std::printf ("| %d | %.4f | %.4f | %.4f | %.4f | %.4f | %.2f | %.2f | %.2f | %.2f |\n", blockSize, ours, juceUniform,
-                     juceNonUniform, zita, floor, ratio (ours, juceUniform), ratio (ours, juceNonUniform),
-                     ratio (ours, zita), ratio (ours, floor));
+        double bestPeer = 0.0;
+        std::printf ("| %d | %.4f | %.4f |", blockSize, ours, figure ("Uniform", blockSize));
+        for (const auto* peer : peers)
+        {
+            const auto theirs = figure (peer, blockSize);
+            if (theirs > 0.0 && (bestPeer == 0.0 || theirs < bestPeer))
+                bestPeer = theirs;
+            if (theirs > 0.0)
+                std::printf (" %.4f |", theirs);
+            else
+                std::printf (" – |");
+        }
+        std::printf (" %.4f | %.2f |\n", figure ("MacFloor", blockSize), ratio (ours, bestPeer));
     }
     std::printf ("\n");
     std::fflush (stdout);
@@ -318,8 +362,10 @@ void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
 } // namespace
 
 BENCHMARK (ConvolverFerolune)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverUniform)->Apply (blockSizeArguments);
 BENCHMARK (ConvolverJuceUniform)->Apply (blockSizeArguments);
-BENCHMARK (ConvolverJuceNonUniform)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverJuceNonUniform256)->Apply (blockSizeArguments);
+BENCHMARK (ConvolverJuceNonUniform1024)->Apply (blockSizeArguments);
 BENCHMARK (ConvolverZita)->Apply (blockSizeArguments);
 BENCHMARK (ConvolverMacFloor)->Apply (blockSizeArguments);
 BENCHMARK (ConvolverSummary)->Iterations (1);

@@ -10,7 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
-    libzita-convolver-dev
+    libzita-convolver-dev libfftw3-dev
     xvfb xdotool x11-apps imagemagick
     sox espeak-ng fonts-dejavu-core
     # clang with libFuzzer and llvm-symbolizer: the fuzz tree (make test-fuzz)

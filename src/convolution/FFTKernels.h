@@ -29,6 +29,20 @@ struct FFTKernels
     void (*packSamples) (const float* data, std::size_t pairs, double* zr, double* zi) noexcept;
     // data[2n] = scale fr[n], data[2n + 1] = -scale fi[n] for n < pairs (undoes the conjugate).
     void (*unpackSamples) (const double* fr, const double* fi, std::size_t pairs, double scale, float* data) noexcept;
+
+    // Slices of the same work, for transforms run a piece at a time (SteppedRealFFT):
+    // butterflies first .. last - 1 of one radix-4 pass with m twiddles and the given stride;
+    void (*radix4PassRange) (const double* twiddles, std::size_t m, std::size_t stride, bool upperHalfZero,
+                             const double* xr, const double* xi, double* yr, double* yi,
+                             std::size_t first, std::size_t last) noexcept;
+    // butterflies first .. last - 1 of the final radix-2 pass;
+    void (*radix2PassRange) (const double* xr, const double* xi, double* yr, double* yi, std::size_t stride,
+                             std::size_t first, std::size_t last) noexcept;
+    // bin pairs k = first .. last - 1 of 0 .. N/4 (k = 0: bins 0 and N/2) of the split and the merge.
+    void (*splitSpectrumRange) (const FFTTables&, const double* fr, const double* fi, float* re, float* im,
+                                std::size_t first, std::size_t last) noexcept;
+    void (*mergeSpectrumRange) (const FFTTables&, const float* re, const float* im, double* zr, double* zi,
+                                std::size_t first, std::size_t last) noexcept;
 };
 
 // The fastest kernels this processor runs: AVX2 with FMA where present, else

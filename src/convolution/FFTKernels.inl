@@ -5,6 +5,7 @@
 
 #include "convolution/FFTKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if ! defined(FEROLUNE_FFT_KERNEL_NAMESPACE) || ! defined(FEROLUNE_FFT_WIDE_LANES)
@@ -148,14 +149,15 @@ inline void swapArrays (double*& a, double*& b) noexcept
     b = t;
 }
 
-// First pass (stride 1): butterflies p and p + 1 side by side; their
-// outputs land four apart.
+// First pass (stride 1), butterflies first .. last - 1 (all m of them for a
+// whole transform): butterflies p and p + 1 side by side; their outputs land
+// four apart.
 template <bool upperHalfZero>
 void firstRadix4Pass (const double* xr, const double* xi, double* yr, double* yi,
-                                const PassTwiddles& w, std::size_t m) noexcept
+                                const PassTwiddles& w, std::size_t m, std::size_t first, std::size_t last) noexcept
 {
-    std::size_t p = 0;
-    for (; p + lanes <= m; p += lanes)
+    std::size_t p = first;
+    for (; p + lanes <= last; p += lanes)
     {
         Double2 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
         firstButterfly<upperHalfZero> (xr, xi, p, m,
@@ -174,7 +176,7 @@ void firstRadix4Pass (const double* xr, const double* xi, double* yr, double* yi
         scatter (outI + 3, 4, y3i);
     }
 
-    for (; p < m; ++p)
+    for (; p < last; ++p)
         firstButterfly<upperHalfZero> (xr, xi, p, m, w.c1[p], w.s1[p], w.c2[p], w.s2[p], w.c3[p], w.s3[p],
                                        yr[4 * p], yi[4 * p], yr[4 * p + 1], yi[4 * p + 1],
                                        yr[4 * p + 2], yi[4 * p + 2], yr[4 * p + 3], yi[4 * p + 3]);
@@ -313,9 +315,9 @@ void transformComplex (const FFTTables& tables, bool upperHalfZero, double* xr, 
         const PassTwiddles w { twiddles, twiddles + m, twiddles + 2 * m, twiddles + 3 * m, twiddles + 4 * m, twiddles + 5 * m };
 
         if (stride == 1 && upperHalfZero)
-            firstRadix4Pass<true> (xr, xi, yr, yi, w, m);
+            firstRadix4Pass<true> (xr, xi, yr, yi, w, m, 0, m);
         else if (stride == 1)
-            firstRadix4Pass<false> (xr, xi, yr, yi, w, m);
+            firstRadix4Pass<false> (xr, xi, yr, yi, w, m, 0, m);
         else
             radix4Pass (xr, xi, yr, yi, w, m, stride);
 
@@ -335,6 +337,114 @@ void transformComplex (const FFTTables& tables, bool upperHalfZero, double* xr, 
     resultIm = xi;
 }
 
+
+// Butterflies first .. last - 1 of one radix-4 pass, numbered p * stride + q
+// (p the twiddle index, q the neighbour sharing it): the same arithmetic as
+// the whole-pass loops, so a transform may be run a slice at a time.
+void radix4PassRange (const double* twiddles, std::size_t m, std::size_t stride, bool upperHalfZero,
+                      const double* xr, const double* xi, double* yr, double* yi,
+                      std::size_t first, std::size_t last) noexcept
+{
+    const PassTwiddles w { twiddles, twiddles + m, twiddles + 2 * m, twiddles + 3 * m, twiddles + 4 * m, twiddles + 5 * m };
+    if (stride == 1)
+    {
+        if (upperHalfZero)
+            firstRadix4Pass<true> (xr, xi, yr, yi, w, m, first, last);
+        else
+            firstRadix4Pass<false> (xr, xi, yr, yi, w, m, first, last);
+        return;
+    }
+
+    const auto quarter = stride * m;
+    for (std::size_t j = first; j < last;)
+    {
+        const auto p = j / stride;
+        auto q = j % stride;
+        const auto qEnd = std::min (stride, q + (last - j));
+        j += qEnd - q;
+        const double c1 = w.c1[p], s1 = w.s1[p], c2 = w.c2[p], s2 = w.s2[p], c3 = w.c3[p], s3 = w.s3[p];
+        const double* ar = xr + stride * p;
+        const double* ai = xi + stride * p;
+        double* outR = yr + 4 * stride * p;
+        double* outI = yi + 4 * stride * p;
+
+        for (; q + wideLanes <= qEnd; q += wideLanes)
+        {
+            Wide y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+            butterfly (load<Wide> (ar + q), load<Wide> (ai + q), load<Wide> (ar + quarter + q), load<Wide> (ai + quarter + q),
+                       load<Wide> (ar + 2 * quarter + q), load<Wide> (ai + 2 * quarter + q),
+                       load<Wide> (ar + 3 * quarter + q), load<Wide> (ai + 3 * quarter + q),
+                       c1, s1, c2, s2, c3, s3,
+                       y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i);
+            store (outR + q, y0r);
+            store (outI + q, y0i);
+            store (outR + stride + q, y1r);
+            store (outI + stride + q, y1i);
+            store (outR + 2 * stride + q, y2r);
+            store (outI + 2 * stride + q, y2i);
+            store (outR + 3 * stride + q, y3r);
+            store (outI + 3 * stride + q, y3i);
+        }
+        for (; q < qEnd; ++q)
+            butterfly (ar[q], ai[q], ar[quarter + q], ai[quarter + q], ar[2 * quarter + q], ai[2 * quarter + q],
+                       ar[3 * quarter + q], ai[3 * quarter + q], c1, s1, c2, s2, c3, s3,
+                       outR[q], outI[q], outR[stride + q], outI[stride + q],
+                       outR[2 * stride + q], outI[2 * stride + q], outR[3 * stride + q], outI[3 * stride + q]);
+    }
+}
+
+// Butterflies first .. last - 1 of the final radix-2 pass.
+void radix2PassRange (const double* xr, const double* xi, double* yr, double* yi, std::size_t stride,
+                      std::size_t first, std::size_t last) noexcept
+{
+    for (std::size_t q = first; q < last; ++q)
+    {
+        const double ar = xr[q], ai = xi[q], br = xr[q + stride], bi = xi[q + stride];
+        yr[q] = ar + br;
+        yi[q] = ai + bi;
+        yr[q + stride] = ar - br;
+        yi[q + stride] = ai - bi;
+    }
+}
+
+// splitSpectrum for the bin pairs k = first .. last - 1 of 0 .. N/4; k = 0
+// stands for bins 0 and N/2.
+void splitSpectrumRange (const FFTTables& tables, const double* fr, const double* fi, float* re, float* im,
+                         std::size_t first, std::size_t last) noexcept
+{
+    const auto half = tables.half;
+    if (first == 0 && last > 0)
+    {
+        re[0] = (float) (fr[0] + fi[0]);
+        im[0] = 0.0f;
+        re[half] = (float) (fr[0] - fi[0]);
+        im[half] = 0.0f;
+        first = 1;
+    }
+    std::size_t k = first;
+    for (; k + lanes <= last; k += lanes)
+        splitBins<Double2> (fr, fi, tables.splitCos, tables.splitSin, half, k, re, im);
+    for (; k < last; ++k)
+        splitBins<double> (fr, fi, tables.splitCos, tables.splitSin, half, k, re, im);
+}
+
+// mergeSpectrum for the bin pairs k = first .. last - 1 of 0 .. N/4.
+void mergeSpectrumRange (const FFTTables& tables, const float* re, const float* im, double* zr, double* zi,
+                         std::size_t first, std::size_t last) noexcept
+{
+    const auto half = tables.half;
+    if (first == 0 && last > 0)
+    {
+        zr[0] = (double) re[0] + (double) re[half];
+        zi[0] = (double) re[half] - (double) re[0];
+        first = 1;
+    }
+    std::size_t k = first;
+    for (; k + lanes <= last; k += lanes)
+        mergeBins<Double2> (re, im, tables.splitCos, tables.splitSin, half, k, zr, zi);
+    for (; k < last; ++k)
+        mergeBins<double> (re, im, tables.splitCos, tables.splitSin, half, k, zr, zi);
+}
 
 void splitSpectrum (const FFTTables& tables, const double* fr, const double* fi, float* re, float* im) noexcept
 {
@@ -408,5 +518,6 @@ void unpackSamples (const double* fr, const double* fi, std::size_t pairs, doubl
     }
 }
 
-extern const FFTKernels kernels { transformComplex, splitSpectrum, mergeSpectrum, packSamples, unpackSamples };
+extern const FFTKernels kernels { transformComplex, splitSpectrum, mergeSpectrum, packSamples, unpackSamples,
+                                  radix4PassRange, radix2PassRange, splitSpectrumRange, mergeSpectrumRange };
 } // namespace audiofft::FEROLUNE_FFT_KERNEL_NAMESPACE

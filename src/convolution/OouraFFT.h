@@ -29,6 +29,8 @@ public:
 
     // Current size N (0 before setSize).
     std::size_t getSize() const noexcept { return size; }
+    // The tables of the current size, for transforms run a piece at a time.
+    const FFTTables& getTables() const noexcept { return tables; }
 
 private:
     std::size_t size = 0;

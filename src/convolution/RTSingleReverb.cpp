@@ -77,7 +77,7 @@ void RTSingleReverb<FullyWet>::prepare (const juce::dsp::ProcessSpec& spec)
 
     convolvers.clear();
     for (int j = 0; j < numChannels; ++j)
-        convolvers.push_back (std::make_unique<fftconvolver::FFTConvolver>());
+        convolvers.push_back (std::make_unique<fftconvolver::NonUniformConvolver>());
     historyClear = true;
 
     if (response.getNumChannels() > 0)

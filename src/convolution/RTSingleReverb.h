@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convolution/FFTConvolver.h"
+#include "convolution/NonUniformConvolver.h"
 #include "fx/FX.h"
 
 #include <memory>
@@ -8,8 +8,9 @@
 
 // The vocal chain's convolution reverb: replaces each processed channel by
 // that channel convolved with one channel of a stereo impulse response, with
-// no added latency. Fully wet: the reverb sub-chain's mixer blends in the dry
-// voice. Only the fully wet form (FullyWet = true) exists.
+// no added latency, through one non-uniformly partitioned convolver per
+// channel. Fully wet: the reverb sub-chain's mixer blends in the dry voice.
+// Only the fully wet form (FullyWet = true) exists.
 template <bool FullyWet>
 class RTSingleReverb : public FX
 {
@@ -66,7 +67,7 @@ private:
     void clearHistoryOnce() noexcept;
 
     juce::AudioBuffer<float> response;
-    std::vector<std::unique_ptr<fftconvolver::FFTConvolver>> convolvers;
+    std::vector<std::unique_ptr<fftconvolver::NonUniformConvolver>> convolvers;
     int numChannels = -1;
     int blockSize = -1;
     static constexpr int minimumPartition = 64; // samples

@@ -1,0 +1,180 @@
+// juce::dsp::Convolution with FFTW as its FFT: the peers of ConvolverBench.cpp
+// in a JUCE build of their own (JUCE_DSP_USE_SHARED_FFTW=1, which opens
+// libfftw3f at run time and silently falls back to JUCE's own FFT when it
+// cannot). Every benchmark first checks that libfftw3f is really mapped into
+// the process after the engine was built, and fails otherwise.
+//   ferolune_bench_fftw --benchmark_repetitions=3
+// Same signal, response, blocks and figure (process CPU time of all threads
+// per second of stereo audio at 48 kHz, smallest repetition) as ConvolverBench.
+
+#include <FeroluneData.h>
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int channels = 2;
+constexpr double secondsPerIteration = 1.0;
+const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+// True when the dynamic loader has libfftw3f in this process.
+bool fftwMapped()
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        if (line.find ("libfftw3f") != std::string::npos)
+            return true;
+    return false;
+}
+
+const juce::AudioBuffer<float>& response()
+{
+    static const auto decoded = []
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (
+            new juce::MemoryInputStream (FeroluneData::VocalRoom_wav, (size_t) FeroluneData::VocalRoom_wavSize, false), true));
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }();
+    return decoded;
+}
+
+// Set once a benchmark has seen libfftw3f mapped with its engine running
+// (JUCE may unload it again when the last engine goes).
+bool fftwSeen = false;
+
+std::map<std::string, std::map<int, double>>& results()
+{
+    static std::map<std::string, std::map<int, double>> table;
+    return table;
+}
+
+template <typename... Configuration>
+void timeJuce (benchmark::State& state, const char* engine, Configuration... configuration)
+{
+    const auto blockSize = (int) state.range (0);
+    juce::AudioBuffer<float> source (channels, (int) sampleRate), block (channels, blockSize);
+    std::mt19937 rng (42);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i, uniform (rng));
+    int position = 0;
+
+    juce::dsp::Convolution convolution { configuration... };
+    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+    juce::AudioBuffer<float> copy;
+    copy.makeCopyOf (response());
+    convolution.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+
+    juce::dsp::AudioBlock<float> audio (block);
+    juce::dsp::ProcessContextReplacing<float> context (audio);
+    const auto run = [&]
+    {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, source, c, position, blockSize);
+        position += blockSize;
+        convolution.process (context);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    };
+
+    // The response is prepared on a background thread; time only the settled engine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (convolution.getCurrentIRSize() != response().getNumSamples() && std::chrono::steady_clock::now() < deadline)
+    {
+        run();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    if (convolution.getCurrentIRSize() != response().getNumSamples())
+    {
+        state.SkipWithError ("the impulse response never finished loading");
+        return;
+    }
+    if (! fftwMapped())
+    {
+        state.SkipWithError ("libfftw3f was not loaded: JUCE fell back to its own FFT");
+        return;
+    }
+    fftwSeen = true;
+    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        run();
+
+    const auto blocksPerIteration = (int) std::ceil (secondsPerIteration * sampleRate / blockSize);
+    const auto audioSeconds = blocksPerIteration * blockSize / sampleRate;
+    double cpu = 0.0, audioTotal = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = processCpuSeconds();
+        for (int b = 0; b < blocksPerIteration; ++b)
+            run();
+        const auto elapsed = processCpuSeconds() - start;
+        state.SetIterationTime (elapsed);
+        cpu += elapsed;
+        audioTotal += audioSeconds;
+    }
+    const auto perSecond = cpu / audioTotal;
+    state.counters["cpu_per_audio_s"] = perSecond;
+    auto& best = results()[engine];
+    if (best.count (blockSize) == 0 || perSecond < best[blockSize])
+        best[blockSize] = perSecond;
+}
+
+void FftwJuceUniform (benchmark::State& state) { timeJuce (state, "JuceUniform"); }
+void FftwJuceNonUniform256 (benchmark::State& state) { timeJuce (state, "JuceNonUniform256", juce::dsp::Convolution::NonUniform { 256 }); }
+void FftwJuceNonUniform1024 (benchmark::State& state) { timeJuce (state, "JuceNonUniform1024", juce::dsp::Convolution::NonUniform { 1024 }); }
+
+void FftwSummary (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (results().size());
+    std::printf ("\nJUCE with FFTW (libfftw3f seen loaded while the engines ran: %s), CPU seconds per second of stereo audio\n", fftwSeen ? "yes" : "no");
+    std::printf ("| block | JUCE uniform | JUCE non-uniform {256} | JUCE non-uniform {1024} |\n|---:|---:|---:|---:|\n");
+    for (auto blockSize : blockSizes)
+    {
+        std::printf ("| %d |", blockSize);
+        for (const char* engine : { "JuceUniform", "JuceNonUniform256", "JuceNonUniform1024" })
+            std::printf (" %.4f |", results()[engine].count (blockSize) ? results()[engine][blockSize] : 0.0);
+        std::printf ("\n");
+    }
+    std::fflush (stdout);
+}
+
+void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
+{
+    for (auto blockSize : blockSizes)
+        benchmark->Arg (blockSize);
+    benchmark->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
+}
+} // namespace
+
+BENCHMARK (FftwJuceUniform)->Apply (blockSizeArguments);
+BENCHMARK (FftwJuceNonUniform256)->Apply (blockSizeArguments);
+BENCHMARK (FftwJuceNonUniform1024)->Apply (blockSizeArguments);
+BENCHMARK (FftwSummary)->Iterations (1);
+
+BENCHMARK_MAIN();
