@@ -179,3 +179,24 @@ TEST_F (DenseEditor, AtScaleOneTheScaleOneArtworkIsDrawn)
     EXPECT_GT (opaque, 500);
     EXPECT_EQ (same, opaque);
 }
+
+TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
+{
+    open();
+    const auto shot = snapshot();
+    const juce::File golden (FEROLUNE_EDITOR_GOLDEN);
+    if (juce::SystemStats::getEnvironmentVariable ("FEROLUNE_REGENERATE_GOLDEN", {}) == "1")
+    {
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, png));
+        ASSERT_TRUE (golden.replaceWithData (png.getData(), png.getDataSize()));
+    }
+    const auto expected = juce::ImageFileFormat::loadFrom (golden);
+    ASSERT_TRUE (expected.isValid()) << golden.getFullPathName();
+    ASSERT_EQ (expected.getBounds(), shot.getBounds());
+    int differing = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "pixels differ from " << golden.getFullPathName();
+}
