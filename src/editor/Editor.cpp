@@ -28,6 +28,7 @@ void setButtonImages (DenseImageButton& button, const juce::Image& normal, const
     button.setDenseImages (denseNormal, densePressed);
 }
 
+// The built-in picture `name`.png; the data symbols differ only in the name.
 #define FEROLUNE_IMAGE(name) imageOf (FeroluneData::name##_png, FeroluneData::name##_pngSize)
 
 std::unique_ptr<juce::Drawable> parseBackground (bool english)
