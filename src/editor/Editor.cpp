@@ -2,6 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/PreferredLanguage.h"
+#include "editor/ReadoutText.h"
 #include "presets/FactoryPresetList.h"
 #include "processor/Processor.h"
 
@@ -18,11 +19,17 @@ juce::Image imageOf (const char* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
-// Normal and pressed images, drawn at the button's size with their proportions kept.
-void setButtonImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& pressed)
+// Normal and pressed images, drawn at the button's size with their proportions
+// kept, and the same with twice the pixels for dense screens.
+void setButtonImages (DenseImageButton& button, const juce::Image& normal, const juce::Image& pressed,
+                      const juce::Image& denseNormal, const juce::Image& densePressed)
 {
     button.setImages (false, true, true, normal, 1.0f, {}, {}, 1.0f, {}, pressed, 1.0f, {}, 0.0f);
+    button.setDenseImages (denseNormal, densePressed);
 }
+
+// The built-in picture `name`.png; the data symbols differ only in the name.
+#define FEROLUNE_IMAGE(name) imageOf (FeroluneData::name##_png, FeroluneData::name##_pngSize)
 
 std::unique_ptr<juce::Drawable> parseBackground (bool english)
 {
@@ -45,6 +52,15 @@ void bindMacroSliders (Processor& processor, std::array<juce::Slider, 10>& slide
 {
     // No reset gesture on the macro sliders; they move continuously.
     (valueOf<Index> (processor).recognizeSlider (&sliders[Index], RTPreset::ShiftClickDisabled, 0.0), ...);
+}
+
+template <size_t... Index>
+void watchMacros (ValueReadout& readout, Processor& processor, std::array<juce::Slider, 10>& sliders, EditorLanguage language,
+                  std::index_sequence<Index...>)
+{
+    (readout.watch (sliders[Index], [&processor, language] {
+        return processor.hasPreset() ? ReadoutText::macro (Index, valueOf<Index> (processor).getPlainValue(), language) : juce::String();
+    }), ...);
 }
 
 const char* const sliderIds[] { "power", "focus", "fat", "doubler", "reverb", "delay", "clarity", "deEss", "inputGain", "outputGain" };
@@ -82,18 +98,18 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
 
     // Up is Gender off, down is Gender on.
     genderButton.setComponentID ("gender");
-    setButtonImages (genderButton, imageOf (FeroluneData::switch_up_png, FeroluneData::switch_up_pngSize),
-                     imageOf (FeroluneData::switch_down_png, FeroluneData::switch_down_pngSize));
+    setButtonImages (genderButton, FEROLUNE_IMAGE (switch_up), FEROLUNE_IMAGE (switch_down), FEROLUNE_IMAGE (switch_up_2x),
+                     FEROLUNE_IMAGE (switch_down_2x));
     genderButton.setClickingTogglesState (true);
     genderButton.onClick = [this] { valueOf<genderIndex> (processorRef).setPlainValueAndNotify (genderButton.getToggleState(), false); };
     addAndMakeVisible (genderButton);
 
     previousButton.setComponentID ("previous");
     nextButton.setComponentID ("next");
-    setButtonImages (previousButton, imageOf (FeroluneData::arrow_left_png, FeroluneData::arrow_left_pngSize),
-                     imageOf (FeroluneData::arrow_left_pressed_png, FeroluneData::arrow_left_pressed_pngSize));
-    setButtonImages (nextButton, imageOf (FeroluneData::arrow_right_png, FeroluneData::arrow_right_pngSize),
-                     imageOf (FeroluneData::arrow_right_pressed_png, FeroluneData::arrow_right_pressed_pngSize));
+    setButtonImages (previousButton, FEROLUNE_IMAGE (arrow_left), FEROLUNE_IMAGE (arrow_left_pressed), FEROLUNE_IMAGE (arrow_left_2x),
+                     FEROLUNE_IMAGE (arrow_left_pressed_2x));
+    setButtonImages (nextButton, FEROLUNE_IMAGE (arrow_right), FEROLUNE_IMAGE (arrow_right_pressed), FEROLUNE_IMAGE (arrow_right_2x),
+                     FEROLUNE_IMAGE (arrow_right_pressed_2x));
     addAndMakeVisible (previousButton);
     addAndMakeVisible (nextButton);
 
@@ -134,9 +150,14 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     barLooks[magenta] = std::make_unique<FilmstripBar> (FeroluneData::bar_magenta_png, FeroluneData::bar_magenta_pngSize, EditorLayout::barFrames, false);
     barLooks[yellow] = std::make_unique<FilmstripBar> (FeroluneData::bar_yellow_png, FeroluneData::bar_yellow_pngSize, EditorLayout::barFrames, false);
     barLooks[grey] = std::make_unique<FilmstripBar> (FeroluneData::bar_grey_png, FeroluneData::bar_grey_pngSize, EditorLayout::barFrames, false);
+    barLooks[green]->setDenseImage (FeroluneData::bar_green_2x_png, FeroluneData::bar_green_2x_pngSize);
+    barLooks[magenta]->setDenseImage (FeroluneData::bar_magenta_2x_png, FeroluneData::bar_magenta_2x_pngSize);
+    barLooks[yellow]->setDenseImage (FeroluneData::bar_yellow_2x_png, FeroluneData::bar_yellow_2x_pngSize);
+    barLooks[grey]->setDenseImage (FeroluneData::bar_grey_2x_png, FeroluneData::bar_grey_2x_pngSize);
     updateSliderLooks (! processorRef.isBypassSwitchOn());
 
     meterLook = std::make_unique<FilmstripMeter> (FeroluneData::meter_png, FeroluneData::meter_pngSize, EditorLayout::meterFrames);
+    meterLook->setDenseImage (FeroluneData::meter_2x_png, FeroluneData::meter_2x_pngSize);
     inputMeter.setComponentID ("inputMeter");
     outputMeter.setComponentID ("outputMeter");
     inputMeter.levelSource = [&p] { return p.getInputLevel(); };
@@ -161,6 +182,8 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
         addAndMakeVisible (sliders[i]);
     }
 
+    watchValues();
+
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
     startTimer (pollMs);
@@ -169,6 +192,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
 Editor::~Editor()
 {
     stopTimer();
+    readout.reset();
     for (auto& slider : sliders)
         slider.setLookAndFeel (nullptr);
     inputMeter.look = nullptr;
@@ -185,10 +209,10 @@ Editor::~Editor()
     font.reset();
 }
 
-void Editor::setUpTextButton (juce::ImageButton& button, juce::Label& label, const juce::String& text)
+void Editor::setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text)
 {
-    setButtonImages (button, imageOf (FeroluneData::button_png, FeroluneData::button_pngSize),
-                     imageOf (FeroluneData::button_pressed_png, FeroluneData::button_pressed_pngSize));
+    setButtonImages (button, FEROLUNE_IMAGE (button), FEROLUNE_IMAGE (button_pressed), FEROLUNE_IMAGE (button_2x),
+                     FEROLUNE_IMAGE (button_pressed_2x));
 
     label.setComponentID (button.getComponentID() + "Label");
     label.setText (text, juce::dontSendNotification);
@@ -269,6 +293,28 @@ void Editor::timerCallback()
 {
     processorRef.pollUiUpdates();
     followBypassSwitch();
+    readout->update();
+}
+
+void Editor::watchValues()
+{
+    // The parameters, not the controls, give the values: a host may automate
+    // a gain between the knob's whole-decibel steps.
+    const auto language = getLanguage();
+    auto& p = processorRef;
+    readout = std::make_unique<ValueReadout> (*font);
+    readout->setComponentID ("readout");
+    watchMacros (*readout, p, sliders, language, std::make_index_sequence<8> {});
+    readout->watch (sliders[8], [&p, language] {
+        return p.hasPreset() ? ReadoutText::gain (false, valueOf<inputGainIndex> (p).getPlainValue(), language) : juce::String();
+    });
+    readout->watch (sliders[9], [&p, language] {
+        return p.hasPreset() ? ReadoutText::gain (true, valueOf<outputGainIndex> (p).getPlainValue(), language) : juce::String();
+    });
+    readout->watch (genderButton, [&p, language] {
+        return p.hasPreset() ? ReadoutText::gender (valueOf<genderIndex> (p).getPlainValue(), language) : juce::String();
+    });
+    addChildComponent (*readout);
 }
 
 void Editor::followBypassSwitch()

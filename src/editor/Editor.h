@@ -1,11 +1,13 @@
 #pragma once
 
+#include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
 #include "editor/FilmstripBar.h"
 #include "editor/FilmstripMeter.h"
 #include "editor/GuiEditor.h"
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
+#include "editor/ValueReadout.h"
 #include "parameters/FeroluneParameters.h"
 #include "presets/PresetBoxLAF.h"
 #include "presets/PresetHandler.h"
@@ -59,20 +61,22 @@ private:
     };
 
     void timerCallback() override;
-    void setUpTextButton (juce::ImageButton& button, juce::Label& label, const juce::String& text);
+    void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
     // Green, magenta and yellow bars when active, grey ones when bypassed.
     void updateSliderLooks (bool active);
     // Shows the processor's bypass switch, however it was set.
     void followBypassSwitch();
+    // Gives every bar, knob and the switch its value readout.
+    void watchValues();
 
     Processor& processorRef;
     std::unique_ptr<juce::Drawable> background;
     // Power, Focus, Fat, Doubler, Reverb, Delay, Clarity, De-Ess, Input_Gain, Output_Gain.
     std::array<juce::Slider, 10> sliders;
-    juce::ImageButton genderButton;
+    DenseImageButton genderButton;
     std::unique_ptr<SVGRotator> knobLook;
-    juce::ImageButton previousButton, nextButton;
-    juce::ImageButton saveButton, deleteButton, bypassButton;
+    DenseImageButton previousButton, nextButton;
+    DenseImageButton saveButton, deleteButton, bypassButton;
     juce::Label saveLabel, deleteLabel, bypassLabel;
     std::unique_ptr<juce::Font> font;
     PresetBoxLAF presetBoxLook;
@@ -80,6 +84,7 @@ private:
     std::array<std::unique_ptr<FilmstripBar>, 4> barLooks;
     std::unique_ptr<FilmstripMeter> meterLook;
     RTMeter inputMeter, outputMeter;
+    std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     bool english = true;
     int editorWidth = 900;
     int editorHeight = 540;

@@ -42,6 +42,22 @@ const EditorText save { "save", "SAVE", "SALVAR" };
 const EditorText remove { "delete", "DELETE", "APAGAR" };
 const EditorText bypass { "bypass", "BYPASS", "BYPASS" };
 
+const std::array<EditorText, 8> macroNames { {
+    { "power", "Power", "Pot\xc3\xaa" "ncia" },
+    { "focus", "Focus", "Foco" },
+    { "fat", "Fat", "Corpo" },
+    { "doubler", "Doubler", "Dobrador" },
+    { "reverb", "Reverb", "Reverb" },
+    { "delay", "Delay", "Eco" },
+    { "clarity", "Clarity", "Clareza" },
+    { "deEss", "De-Ess", "De-Ess" },
+} };
+const EditorText inputGain { "inputGain", "Input", "Entrada" };
+const EditorText outputGain { "outputGain", "Output", "Sa\xc3\xad" "da" };
+const EditorText gender { "gender", "Gender", "G\xc3\xaa" "nero" };
+const EditorText male { "male", "Male", "Masculino" };
+const EditorText female { "female", "Female", "Feminino" };
+
 const EditorText& backgroundLabel (const char* id)
 {
     for (const auto& text : background)

@@ -31,6 +31,15 @@ extern const EditorText save;
 extern const EditorText remove;
 extern const EditorText bypass;
 
+// Names in the value readouts: the eight macros in parameter order, then the
+// two gains and the Gender switch with its two positions.
+extern const std::array<EditorText, 8> macroNames;
+extern const EditorText inputGain;
+extern const EditorText outputGain;
+extern const EditorText gender;
+extern const EditorText male;
+extern const EditorText female;
+
 // The background label with this id; throws std::out_of_range for an unknown id.
 const EditorText& backgroundLabel (const char* id);
 } // namespace EditorTexts

@@ -1,5 +1,7 @@
 #include "editor/Filmstrip.h"
 
+#include "editor/PixelDensity.h"
+
 namespace
 {
 // The smallest data that can hold a PNG signature worth looking at.
@@ -25,18 +27,34 @@ Filmstrip::Filmstrip (const void* data, int dataSize, int frames)
 
 Filmstrip::~Filmstrip() = default;
 
-juce::Image Filmstrip::fetchImage() const
+namespace
 {
-    // The cache drops an image a few seconds after its last holder lets go;
-    // while this strip holds it, the cached copy stays.
-    if (stripData == nullptr || stripDataSize < minimumImageBytes)
+// The cache drops an image a few seconds after its last holder lets go;
+// while a strip holds it, the cached copy stays.
+juce::Image cachedImage (const void* data, int size, juce::int64 key)
+{
+    if (data == nullptr || size < minimumImageBytes)
         return {};
-    auto cached = juce::ImageCache::getFromHashCode (cacheKey);
+    auto cached = juce::ImageCache::getFromHashCode (key);
     if (cached.isValid())
         return cached;
-    auto decoded = juce::ImageFileFormat::loadFrom (stripData, (size_t) stripDataSize);
-    juce::ImageCache::addImageToCache (decoded, cacheKey);
+    auto decoded = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    juce::ImageCache::addImageToCache (decoded, key);
     return decoded;
+}
+} // namespace
+
+juce::Image Filmstrip::fetchImage() const
+{
+    return cachedImage (stripData, stripDataSize, cacheKey);
+}
+
+void Filmstrip::setDenseImage (const void* data, int dataSize)
+{
+    denseData = data;
+    denseDataSize = dataSize;
+    denseKey = data != nullptr && dataSize >= minimumImageBytes ? hashOf (data, dataSize) : 0;
+    denseImage = {};
 }
 
 void Filmstrip::reloadImage()
@@ -54,6 +72,8 @@ void Filmstrip::drawFrame (juce::Graphics& g, int frame) const
 {
     if (! image.isValid())
         return;
+    if (denseData != nullptr && PixelDensity::wantsDenseArtwork (g) && drawDenseFrame (g, frame))
+        return;
 
     const auto offset = (int) ((float) frame * frameSize);
     const auto extent = (int) frameSize;
@@ -61,4 +81,23 @@ void Filmstrip::drawFrame (juce::Graphics& g, int frame) const
         g.drawImage (image, 0, 0, image.getWidth(), extent, 0, offset, image.getWidth(), extent);
     else
         g.drawImage (image, 0, 0, extent, image.getHeight(), offset, 0, extent, image.getHeight());
+}
+
+bool Filmstrip::drawDenseFrame (juce::Graphics& g, int frame) const
+{
+    if (! denseImage.isValid())
+        denseImage = cachedImage (denseData, denseDataSize, denseKey);
+    // Dense data of the wrong size would not line up with the frames: the scale-1 strip is drawn instead.
+    const auto scale = PixelDensity::denseScale;
+    if (denseImage.getBounds() != image.getBounds() * scale)
+        return false;
+
+    // The same logical rectangle as the scale-1 frame, filled from twice the pixels.
+    const auto offset = (int) ((float) frame * frameSize);
+    const auto extent = (int) frameSize;
+    if (isVerticalStrip())
+        g.drawImage (denseImage, 0, 0, image.getWidth(), extent, 0, offset * scale, denseImage.getWidth(), extent * scale);
+    else
+        g.drawImage (denseImage, 0, 0, extent, image.getHeight(), offset * scale, 0, extent * scale, denseImage.getHeight());
+    return true;
 }

@@ -4,7 +4,9 @@
 
 // A film strip: one PNG made of equally sized frames laid side by side or
 // stacked, of which one frame is drawn at a time, unscaled, at the origin of
-// the component being painted.
+// the component being painted. A second PNG with twice the pixels each way
+// may be given; it is drawn instead, at the same logical size, into a context
+// that paints at more than one physical pixel per logical pixel.
 // message thread
 class Filmstrip
 {
@@ -24,7 +26,12 @@ public:
     // Must run before the first drawFrame.
     virtual void reloadImage();
 
-    // Draws frame `frame` at (0, 0) of g.
+    // The same frames with twice the pixels each way. The data must outlive
+    // the strip; it is decoded when first drawn.
+    void setDenseImage (const void* pngData, int dataSize);
+
+    // Draws frame `frame` at (0, 0) of g, from the dense image when g paints
+    // at more than one physical pixel per logical pixel and one was given.
     void drawFrame (juce::Graphics& g, int frame) const;
 
     int getNumFrames() const noexcept { return numFrames; }
@@ -40,8 +47,14 @@ protected:
 
 private:
     juce::Image fetchImage() const;
+    // False when the dense image is missing or does not fit the strip.
+    bool drawDenseFrame (juce::Graphics& g, int frame) const;
 
     juce::int64 cacheKey;
+    const void* denseData = nullptr;
+    int denseDataSize = 0;
+    juce::int64 denseKey = 0;
+    mutable juce::Image denseImage; // decoded on the first dense paint
 
     JUCE_DECLARE_NON_COPYABLE (Filmstrip)
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the Standalone application in a virtual X display, takes a
 # screenshot, clicks BYPASS and drags the Power slider up with the mouse, takes
-# a second screenshot and checks that both changes show.
+# a second screenshot and checks that both changes show, and that the value
+# readout stands above the Power bar while the pointer rests on it.
 # Usage: standalone_window_test.sh <Standalone executable> <output folder>
 set -euo pipefail
 
@@ -75,11 +76,14 @@ echo "editor at $ox,$oy"
 bypass_x=$((ox + 660)); bypass_y=$((oy + 34))
 face_x=$((ox + 640)); face_y=$((oy + 40))     # inside the BYPASS face, off its caption
 power_x=$((ox + 191)); power_y=$((oy + 300))  # the Power bar, above its default fill
+readout_x=$((ox + 192)); readout_y=$((oy + 179)) # inside the readout's top edge, above the Power bar
 
 before_face=$(pixel "$out/window-before.png" $face_x $face_y)
 before_power=$(pixel "$out/window-before.png" $power_x $power_y)
 [ "$before_face" = "333842" ] || fail "BYPASS should start released, face is #$before_face"
 [ "$before_power" = "1E1F21" ] || fail "Power should start low, bar shows #$before_power"
+before_readout=$(pixel "$out/window-before.png" $readout_x $readout_y)
+[ "$before_readout" != "333842" ] || fail "no readout should show before the pointer comes"
 
 xdotool mousemove $bypass_x $bypass_y click 1
 sleep 0.5
@@ -97,10 +101,12 @@ for _ in $(seq 20); do
     shot window-after.png
     after_face=$(pixel "$out/window-after.png" $face_x $face_y)
     after_power=$(pixel "$out/window-after.png" $power_x $power_y)
-    [ "$after_face" = "13161B" ] && [ "$after_power" = "5C616B" ] && break
+    after_readout=$(pixel "$out/window-after.png" $readout_x $readout_y)
+    [ "$after_face" = "13161B" ] && [ "$after_power" = "5C616B" ] && [ "$after_readout" = "333842" ] && break
 done
 [ "$after_face" = "13161B" ] || fail "BYPASS should show pressed, face is #$after_face"
 [ "$after_power" = "5C616B" ] || fail "Power should be dragged up and grey (bypassed), bar shows #$after_power"
+[ "$after_readout" = "333842" ] || fail "the Power readout should show above the bar, shows #$after_readout"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the application quit: $(cat "$work/app.log")"
 echo "PASS: screenshots in $out"

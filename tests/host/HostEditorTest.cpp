@@ -70,3 +70,92 @@ TEST_P (HostEditor, OpensAndClosesWhileProcessingAndAutomating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostEditor, ::testing::ValuesIn (hostedFormats), formatName);
+
+namespace
+{
+// The whole X screen as ImageMagick's `import` sees it; invalid when the
+// tool is missing or fails.
+juce::Image screenshot (const juce::File& file)
+{
+    file.deleteFile();
+    const auto command = "import -window root " + file.getFullPathName().quoted() + " 2>/dev/null";
+    if (std::system (command.toRawUTF8()) != 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+bool hasImport()
+{
+    return std::system ("command -v import >/dev/null 2>&1") == 0;
+}
+
+// True when `shot` shows the opaque pixels of frame `frame` of a strip of
+// frames `frameSize` wide at `where`.
+bool showsFrame (const juce::Image& shot, juce::Point<int> where, const juce::Image& strip, int frame, juce::Point<int> frameSize)
+{
+    if (! shot.isValid() || ! strip.isValid())
+        return false;
+    for (int y = 0; y < frameSize.y; ++y)
+        for (int x = 0; x < frameSize.x; ++x)
+        {
+            const auto expected = strip.getPixelAt (frame * frameSize.x + x, y);
+            if (expected.getAlpha() == 255 && shot.getPixelAt (where.x + x, where.y + y) != expected)
+                return false;
+        }
+    return true;
+}
+} // namespace
+
+class HostEditorScale : public HostedPlugin
+{
+};
+
+// A host on a screen at 200 % asks the plug-in to draw at twice its size
+// (JUCE's VST3 hosting passes its scale factor on through
+// setContentScaleFactor): the window becomes 1800 x 1080 and the bars show
+// their artwork with twice the pixels, one image pixel per screen pixel.
+TEST_P (HostEditorScale, AtScaleTwoTheEditorIsTwiceAsLargeWithDenseArtwork)
+{
+    if (! VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no X display (install Xvfb)";
+
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
+
+    editor->setScaleFactor (2.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1800 && editor->getHeight() == 1080; }, 3000))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    if (hasImport())
+    {
+        // Power at its default 0.15 shows frame 19 of the bar strip.
+        const auto strip = juce::ImageFileFormat::loadFrom (juce::File (FEROLUNE_ARTWORK_DIR).getChildFile ("bar_green_2x.png"));
+        constexpr int powerBarX = 186, powerBarY = 198, defaultFrame = 19;
+        const auto where = editor->getScreenPosition() + juce::Point<int> (powerBarX, powerBarY) * 2;
+        const auto file = juce::File (FEROLUNE_HOST_OUTPUT_DIR).getChildFile ("vst3_editor_2x.png");
+        file.getParentDirectory().createDirectory();
+        juce::Image shot;
+        const auto shown = runMessageLoopUntil ([&] {
+            shot = screenshot (file);
+            return showsFrame (shot, where, strip, defaultFrame, { 20, 532 });
+        }, 10000);
+        EXPECT_TRUE (shown) << "the dense Power bar at " << where.toString() << "; screenshot in " << file.getFullPathName();
+    }
+    else
+    {
+        ADD_FAILURE() << "ImageMagick's import is needed for the screenshot";
+    }
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostEditorScale, ::testing::Values (hostedFormats[0]), formatName);

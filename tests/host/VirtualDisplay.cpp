@@ -58,7 +58,8 @@ void VirtualDisplay::startServer()
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         ::close (pipeFds[0]);
         const auto fd = std::to_string (pipeFds[1]);
-        ::execl (xvfb, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
+        // Large enough for the editor at twice its size (1800 x 1080).
+        ::execl (xvfb, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "2560x1600x24",
                  static_cast<char*> (nullptr));
         ::_exit (127);
     }

@@ -89,6 +89,22 @@ int main (int argc, char** argv)
     png ("button.png", ImageArt::textButton (Palette::buttonFace, Palette::buttonBorder));
     png ("button_pressed.png", ImageArt::textButton (Palette::buttonFacePressed, Palette::buttonBorderPressed));
 
+    // The same pictures with twice the pixels, for screens at 200 %.
+    constexpr int dense = 2;
+    png ("bar_green_2x.png", ImageArt::barStrip (Palette::fillGreen, dense));
+    png ("bar_magenta_2x.png", ImageArt::barStrip (Palette::fillMagenta, dense));
+    png ("bar_yellow_2x.png", ImageArt::barStrip (Palette::fillYellow, dense));
+    png ("bar_grey_2x.png", ImageArt::barStrip (Palette::fillGrey, dense));
+    png ("meter_2x.png", ImageArt::meterStrip (dense));
+    png ("switch_up_2x.png", ImageArt::switchImage (false, dense));
+    png ("switch_down_2x.png", ImageArt::switchImage (true, dense));
+    png ("arrow_left_2x.png", ImageArt::arrow (false, Palette::arrow, dense));
+    png ("arrow_left_pressed_2x.png", ImageArt::arrow (false, Palette::arrowPressed, dense));
+    png ("arrow_right_2x.png", ImageArt::arrow (true, Palette::arrow, dense));
+    png ("arrow_right_pressed_2x.png", ImageArt::arrow (true, Palette::arrowPressed, dense));
+    png ("button_2x.png", ImageArt::textButton (Palette::buttonFace, Palette::buttonBorder, dense));
+    png ("button_pressed_2x.png", ImageArt::textButton (Palette::buttonFacePressed, Palette::buttonBorderPressed, dense));
+
     if (argc >= 5 && juce::String (argv[3]) == "--preview")
     {
         const juce::File preview (juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));

@@ -12,6 +12,13 @@ juce::Image blank (int width, int height)
     return juce::Image (juce::Image::ARGB, width, height, true);
 }
 
+// The same drawing at `scale`: whole-pixel edges stay on whole pixels.
+void scaleDrawing (juce::Graphics& g, int scale)
+{
+    if (scale != 1)
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+}
+
 // Segments 0-24 (lower half) yellow, 25-43 green, 44-50 (top seventh) red.
 juce::Colour segmentColour (int segment)
 {
@@ -21,13 +28,47 @@ juce::Colour segmentColour (int segment)
         return Palette::meterGreen;
     return Palette::meterYellow;
 }
+
+// The switch at `scale` times the 20 x 53 px it is shown at, drawn on the
+// image's own pixel grid so that its outline and lever have sharp edges.
+juce::Image switchImageAsShown (bool leverDown, int scale)
+{
+    const auto s = (float) scale;
+    const auto width = 20 * scale;
+    const auto height = 53 * scale;
+    auto image = blank (width, height);
+    juce::Graphics g (image);
+
+    // Outline: a 1 px ring (at scale 1) around the dark body.
+    g.setColour (juce::Colour (0xff3a3f47));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 3.5f * s);
+    g.setColour (juce::Colour (0xff0b0d0f));
+    g.fillRoundedRectangle (s, s, (float) width - 2.0f * s, (float) height - 2.0f * s, 2.5f * s);
+
+    // The slot the lever runs in.
+    g.setColour (juce::Colour (0xff20242a));
+    g.fillRoundedRectangle (8.0f * s, 5.5f * s, 4.0f * s, 42.0f * s, 2.0f * s);
+
+    const juce::Rectangle<float> lever (3.0f * s, (leverDown ? 28.0f : 3.0f) * s, 14.0f * s, 22.0f * s);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f5f7), lever.getX(), lever.getY(),
+                                             juce::Colour (0xffc3c7cd), lever.getX(), lever.getBottom(), false));
+    g.fillRoundedRectangle (lever, 3.0f * s);
+    g.setColour (juce::Colour (0xff8d939b));
+    for (int i = -1; i <= 1; ++i)
+    {
+        const auto y = lever.getCentreY() + 4.0f * s * (float) i;
+        g.fillRect (lever.getX() + 4.0f * s, y - 0.5f * s, lever.getWidth() - 8.0f * s, s);
+    }
+    return image;
+}
 } // namespace
 
-juce::Image barStrip (juce::Colour fill)
+juce::Image barStrip (juce::Colour fill, int scale)
 {
     using namespace EditorLayout;
-    auto image = blank (barFrames * barFrameWidth, barFrameHeight);
+    auto image = blank (barFrames * barFrameWidth * scale, barFrameHeight * scale);
     juce::Graphics g (image);
+    scaleDrawing (g, scale);
     constexpr int lineThickness = 2;
 
     for (int frame = 0; frame < barFrames; ++frame)
@@ -52,11 +93,12 @@ juce::Image barStrip (juce::Colour fill)
     return image;
 }
 
-juce::Image meterStrip()
+juce::Image meterStrip (int scale)
 {
     using namespace EditorLayout;
-    auto image = blank (meterFrames * meterFrameWidth, meterFrameHeight);
+    auto image = blank (meterFrames * meterFrameWidth * scale, meterFrameHeight * scale);
     juce::Graphics g (image);
+    scaleDrawing (g, scale);
     constexpr int visibleHeight = meterSegments * meterSegmentPitch;
     constexpr int segmentLeft = 1;
     constexpr int segmentWidth = 15; // centred in the 17 visible columns
@@ -77,8 +119,11 @@ juce::Image meterStrip()
     return image;
 }
 
-juce::Image switchImage (bool leverDown)
+juce::Image switchImage (bool leverDown, int scale)
 {
+    if (scale != 1)
+        return switchImageAsShown (leverDown, scale);
+
     constexpr int width = 22;
     constexpr int height = 58;
     auto image = blank (width, height);
@@ -107,12 +152,13 @@ juce::Image switchImage (bool leverDown)
     return image;
 }
 
-juce::Image arrow (bool pointsRight, juce::Colour colour)
+juce::Image arrow (bool pointsRight, juce::Colour colour, int scale)
 {
     constexpr int width = 7;
     constexpr int height = 10;
-    auto image = blank (width, height);
+    auto image = blank (width * scale, height * scale);
     juce::Graphics g (image);
+    scaleDrawing (g, scale);
 
     juce::Path triangle;
     if (pointsRight)
@@ -124,12 +170,13 @@ juce::Image arrow (bool pointsRight, juce::Colour colour)
     return image;
 }
 
-juce::Image textButton (juce::Colour face, juce::Colour border)
+juce::Image textButton (juce::Colour face, juce::Colour border, int scale)
 {
     constexpr int width = 48;
     constexpr int height = 18;
-    auto image = blank (width, height);
+    auto image = blank (width * scale, height * scale);
     juce::Graphics g (image);
+    scaleDrawing (g, scale);
 
     const juce::Rectangle<float> body (0.5f, 0.5f, width - 1.0f, height - 1.0f);
     g.setColour (face);

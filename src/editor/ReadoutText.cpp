@@ -1,0 +1,39 @@
+#include "editor/ReadoutText.h"
+
+#include <cmath>
+
+namespace ReadoutText
+{
+namespace
+{
+const char* const minusSign = "\xe2\x88\x92"; // U+2212, the typographic minus
+} // namespace
+
+juce::String macro (size_t index, float value, EditorLanguage language)
+{
+    const auto& name = EditorTexts::macroNames.at (index);
+    return name.in (language) + " " + juce::String ((int) std::lround (value * 100.0f)) + " %";
+}
+
+juce::String decibels (float value)
+{
+    // Halves round away from zero. Tenths of a decibel, so a value a hair off a whole step reads as that step.
+    const auto tenths = (int) std::lround (value * 10.0f);
+    if (tenths == 0)
+        return "0 dB";
+    const auto magnitude = std::abs (tenths);
+    const auto number = magnitude % 10 == 0 ? juce::String (magnitude / 10)
+                                            : juce::String (magnitude / 10) + "." + juce::String (magnitude % 10);
+    return (tenths < 0 ? juce::String::fromUTF8 (minusSign) : juce::String ("+")) + number + " dB";
+}
+
+juce::String gain (bool output, float value, EditorLanguage language)
+{
+    return (output ? EditorTexts::outputGain : EditorTexts::inputGain).in (language) + " " + decibels (value);
+}
+
+juce::String gender (bool female, EditorLanguage language)
+{
+    return EditorTexts::gender.in (language) + ": " + (female ? EditorTexts::female : EditorTexts::male).in (language);
+}
+} // namespace ReadoutText

@@ -1,0 +1,66 @@
+#include "editor/ReadoutText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const auto en = EditorLanguage::english;
+const auto pt = EditorLanguage::portuguese;
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+} // namespace
+
+TEST (ReadoutText, MacrosReadAsWholePercentagesRoundedToNearest)
+{
+    struct Case
+    {
+        size_t macro;
+        float value;
+        EditorLanguage language;
+        const char* expected;
+    };
+    const Case cases[] {
+        { 0, 0.0f, en, "Power 0 %" },         { 0, 0.5f, en, "Power 50 %" },        { 0, 1.0f, en, "Power 100 %" },
+        { 0, 0.74f, en, "Power 74 %" },       { 0, 0.745f, en, "Power 75 %" },      { 0, 0.7449f, en, "Power 74 %" },
+        { 0, 0.74f, pt, "Pot\xc3\xaancia 74 %" }, { 0, 0.0f, pt, "Pot\xc3\xaancia 0 %" }, { 0, 1.0f, pt, "Pot\xc3\xaancia 100 %" },
+        { 4, 0.5f, en, "Reverb 50 %" },       { 4, 0.5f, pt, "Reverb 50 %" },       { 5, 0.15f, pt, "Eco 15 %" },
+        { 7, 0.15f, en, "De-Ess 15 %" },      { 2, 0.004f, en, "Fat 0 %" },         { 2, 0.006f, pt, "Corpo 1 %" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ReadoutText::macro (c.macro, c.value, c.language), utf8 (c.expected)) << c.expected;
+}
+
+TEST (ReadoutText, GainsReadInDecibelsWithASign)
+{
+    struct Case
+    {
+        bool output;
+        float decibels;
+        EditorLanguage language;
+        const char* expected;
+    };
+    const Case cases[] {
+        { false, -20.0f, en, "Input \xe2\x88\x92" "20 dB" },  { false, 0.0f, en, "Input 0 dB" },
+        { false, 20.0f, en, "Input +20 dB" },                { false, 3.0f, en, "Input +3 dB" },
+        { false, 3.0f, pt, "Entrada +3 dB" },                { true, -2.5f, en, "Output \xe2\x88\x92" "2.5 dB" },
+        { true, -2.5f, pt, "Sa\xc3\xad" "da \xe2\x88\x92" "2.5 dB" }, { true, -20.0f, pt, "Sa\xc3\xad" "da \xe2\x88\x92" "20 dB" },
+        { true, 20.0f, pt, "Sa\xc3\xad" "da +20 dB" },       { true, 0.0f, pt, "Sa\xc3\xad" "da 0 dB" },
+        // A host value a hair off a step reads as the step; near zero it has no sign.
+        { true, 2.9999f, en, "Output +3 dB" },               { true, -0.04f, en, "Output 0 dB" },
+        { true, 0.04f, en, "Output 0 dB" },                  { false, 0.25f, en, "Input +0.3 dB" },
+        { false, -12.34f, en, "Input \xe2\x88\x92" "12.3 dB" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ReadoutText::gain (c.output, c.decibels, c.language), utf8 (c.expected)) << c.expected;
+}
+
+TEST (ReadoutText, GenderNamesItsPosition)
+{
+    EXPECT_EQ (ReadoutText::gender (false, en), "Gender: Male");
+    EXPECT_EQ (ReadoutText::gender (true, en), "Gender: Female");
+    EXPECT_EQ (ReadoutText::gender (false, pt), utf8 ("G\xc3\xaanero: Masculino"));
+    EXPECT_EQ (ReadoutText::gender (true, pt), utf8 ("G\xc3\xaanero: Feminino"));
+}
