@@ -54,6 +54,9 @@ int main (int argc, char** argv)
 
     std::signal (SIGINT, requestStop);
     std::signal (SIGTERM, requestStop);
+    // A reader of the path list that goes away (| head -1) must not kill the
+    // batch halfway, leaving temporary files behind; the renders carry on.
+    std::signal (SIGPIPE, SIG_IGN);
 
     // Long renders show progress when someone is watching.
     const bool showProgress = options.progress || isatty (STDERR_FILENO);
