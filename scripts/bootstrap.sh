@@ -11,6 +11,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     libzita-convolver-dev libfftw3-dev
+    # the renderer's loudness meter; GNU parallel for its multi-machine recipe test
+    libebur128-dev parallel
     xvfb xdotool x11-apps imagemagick
     sox espeak-ng fonts-dejavu-core
     # clang with libFuzzer and llvm-symbolizer: the fuzz tree (make test-fuzz)

@@ -126,7 +126,64 @@ juce::StringArray factoryPresetNames()
     return names;
 }
 
-RenderResult renderFile (const RenderOptions& options, const std::function<void (double)>& progress)
+namespace
+{
+// Sets up the processor for `channels` at `sampleRate` as the options ask.
+juce::String prepareProcessor (Processor& processor, const RenderOptions& options, int channels, double sampleRate)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        return "the processor does not accept this channel layout";
+
+    processor.prepareToPlay (sampleRate, options.blockSize);
+    return configure (processor, options);
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int channels, int bits)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return nullptr;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, {}, 0));
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+    return writer;
+}
+
+// Calls `progress` at most ten times a second, and once at the end.
+struct ProgressThrottle
+{
+    void operator() (double fraction)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (callback && now - lastReport > 100.0)
+        {
+            callback (fraction);
+            lastReport = now;
+        }
+    }
+    const std::function<void (double)>& callback;
+    double lastReport = juce::Time::getMillisecondCounterHiRes();
+};
+
+bool stopRequested (const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load (std::memory_order_relaxed);
+}
+
+// Where the processed audio goes, and what it is measured with on its way.
+struct Measurements
+{
+    LevelMeter levelIn, levelOut;
+    LoudnessMeter loudnessIn, loudnessOut;
+};
+} // namespace
+
+RenderResult renderFile (const RenderOptions& options, const std::function<void (double)>& progress, const std::atomic<bool>* stop)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -141,87 +198,121 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
         return failure ("only mono and stereo files can be rendered; this one has " + juce::String (channels) + " channels");
     if (reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
         return failure ("the input holds no audio");
+    const auto sampleRate = reader->sampleRate;
 
     Processor processor;
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-        return failure ("the processor does not accept this channel layout");
-
-    processor.prepareToPlay (reader->sampleRate, options.blockSize);
-    if (auto message = configure (processor, options); message.isNotEmpty())
+    if (auto message = prepareProcessor (processor, options, channels, sampleRate); message.isNotEmpty())
         return failure (message);
 
+    Measurements measured { {}, {}, { channels, sampleRate, options.dualMono }, { channels, sampleRate, options.dualMono } };
+    if (! measured.loudnessIn.isReady())
+        return failure ("cannot measure loudness at " + juce::String (sampleRate) + " Hz");
+
     const auto inputLength = reader->lengthInSamples;
-    const auto tailLength = (juce::int64) std::ceil (processor.getTailLengthSeconds() * reader->sampleRate);
+    const auto tailLength = (juce::int64) std::ceil (processor.getTailLengthSeconds() * sampleRate);
     const auto totalLength = inputLength + tailLength;
+    const auto outputBits = options.floatOutput ? 32 : 24;
+    const bool normalise = options.loudnessTarget.has_value();
+    // With normalisation the first pass covers most of the work; the gain pass is quick.
+    const auto firstPassShare = normalise ? 0.9 : 1.0;
 
+    // Temporary files beside the output: hidden, so folder scans pass over them,
+    // and deleted by their destructors unless moved into place.
     juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! stream->openedOk())
-            return failure ("cannot write to " + options.output.getParentDirectory().getFullPathName());
+    // The processed audio before the gain, in float so that nothing is lost.
+    std::optional<juce::TemporaryFile> processed;
+    if (normalise)
+        processed.emplace (options.output, juce::TemporaryFile::useHiddenFile);
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate, (unsigned) channels,
-                                                                              options.floatOutput ? 32 : 24, {}, 0));
+    const auto& firstTarget = normalise ? processed->getFile() : temporary.getFile();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ProgressThrottle report { progress };
+    {
+        auto writer = createWavWriter (firstTarget, sampleRate, channels, normalise ? 32 : outputBits);
         if (writer == nullptr)
-            return failure ("cannot create a WAV writer for " + options.output.getFullPathName());
-        stream.release();
+            return failure ("cannot write to " + options.output.getParentDirectory().getFullPathName());
 
         juce::AudioBuffer<float> block (channels, options.blockSize);
         juce::MidiBuffer midi;
-        LevelMeter in, out;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        auto lastReport = started;
-
         for (juce::int64 position = 0; position < totalLength; position += options.blockSize)
         {
+            if (stopRequested (stop))
+                return { false, true, "interrupted", {} };
+
             const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalLength - position);
             block.setSize (channels, length, false, false, true);
             block.clear();
             if (position < inputLength)
                 reader->read (&block, 0, (int) juce::jmin ((juce::int64) length, inputLength - position), position, true, channels > 1);
-            in.add (block, length);
+            measured.levelIn.add (block, length);
+            measured.loudnessIn.add (block, length);
 
             processor.processBlock (block, midi);
-            out.add (block, length);
+            measured.loudnessOut.add (block, length);
+            if (! normalise)
+                measured.levelOut.add (block, length);
 
             if (! writer->writeFromAudioSampleBuffer (block, 0, length))
                 return failure ("writing " + options.output.getFullPathName() + " failed (disk full?)");
-
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            if (progress && now - lastReport > 100.0)
-            {
-                progress ((double) position / (double) totalLength);
-                lastReport = now;
-            }
+            report (firstPassShare * (double) position / (double) totalLength);
         }
-        if (progress)
-            progress (1.0);
+    } // the writer flushes and closes the file
 
-        const auto elapsed = juce::jmax (1e-3, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
-        RenderResult result;
-        result.ok = true;
-        result.summary = { reader->sampleRate, channels, (double) inputLength / reader->sampleRate,
-                           (double) totalLength / reader->sampleRate, (double) totalLength / reader->sampleRate / elapsed,
-                           in.peak, in.rms(), out.peak, out.rms(), ! options.floatOutput && out.peak > 1.0f };
+    RenderResult result;
+    result.summary.loudnessIn = measured.loudnessIn.figures();
+    result.summary.loudnessOut = measured.loudnessOut.figures();
 
-        writer.reset(); // flushes and closes the temporary file
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return failure ("cannot move the rendered file into place at " + options.output.getFullPathName());
-        return result;
+    if (normalise)
+    {
+        RenderSummary::Normalisation normalisation { *options.loudnessTarget, options.truePeakCeiling,
+                                                     normalisationGain (result.summary.loudnessOut, *options.loudnessTarget, options.truePeakCeiling) };
+        const auto gain = (float) juce::Decibels::decibelsToGain (normalisation.gain.gainDb, -1000.0);
+        result.summary.normalisation = normalisation;
+
+        std::unique_ptr<juce::AudioFormatReader> processedReader (formats.createReaderFor (processed->getFile()));
+        auto writer = createWavWriter (temporary.getFile(), sampleRate, channels, outputBits);
+        if (processedReader == nullptr || writer == nullptr)
+            return failure ("cannot write to " + options.output.getParentDirectory().getFullPathName());
+
+        // The written audio is measured again: its figures are those of the file.
+        LoudnessMeter written (channels, sampleRate, options.dualMono);
+        juce::AudioBuffer<float> block (channels, options.blockSize);
+        for (juce::int64 position = 0; position < totalLength; position += options.blockSize)
+        {
+            if (stopRequested (stop))
+                return { false, true, "interrupted", {} };
+
+            const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalLength - position);
+            block.setSize (channels, length, false, false, true);
+            processedReader->read (&block, 0, length, position, true, channels > 1);
+            block.applyGain (0, length, gain);
+            measured.levelOut.add (block, length);
+            written.add (block, length);
+
+            if (! writer->writeFromAudioSampleBuffer (block, 0, length))
+                return failure ("writing " + options.output.getFullPathName() + " failed (disk full?)");
+            report (firstPassShare + (1.0 - firstPassShare) * (double) position / (double) totalLength);
+        }
+        result.summary.loudnessOut = written.figures();
     }
-}
+    if (progress)
+        progress (1.0);
 
-juce::String describe (const RenderSummary& s)
-{
-    const auto db = [] (float linear) { return juce::String (juce::Decibels::gainToDecibels (linear, -120.0f), 1) + " dBFS"; };
-    return juce::String (s.inputSeconds, 2) + " s of " + (s.channels == 1 ? "mono" : "stereo") + " at "
-         + juce::String ((int) s.sampleRate) + " Hz (+" + juce::String (s.outputSeconds - s.inputSeconds, 2) + " s tail), "
-         + juce::String (s.realTimeFactor, 1) + "x real time; in: peak " + db (s.peakIn) + ", RMS " + db (s.rmsIn)
-         + "; out: peak " + db (s.peakOut) + ", RMS " + db (s.rmsOut)
-         + (s.clipped ? "\nwarning: the output peaks above 0 dBFS, which 24-bit PCM cuts off: use --float, or lower OG" : "");
+    const auto elapsed = juce::jmax (1e-3, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    auto& s = result.summary;
+    s.sampleRate = sampleRate;
+    s.channels = channels;
+    s.inputSeconds = (double) inputLength / sampleRate;
+    s.outputSeconds = (double) totalLength / sampleRate;
+    s.realTimeFactor = s.outputSeconds / elapsed;
+    s.peakIn = measured.levelIn.peak;
+    s.rmsIn = measured.levelIn.rms();
+    s.peakOut = measured.levelOut.peak;
+    s.rmsOut = measured.levelOut.rms();
+    s.clipped = ! options.floatOutput && s.peakOut > 1.0f;
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return failure ("cannot move the rendered file into place at " + options.output.getFullPathName());
+    result.ok = true;
+    return result;
 }

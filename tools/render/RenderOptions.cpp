@@ -26,12 +26,30 @@ bool isNumber (const juce::String& text)
 }
 
 ParsedOptions fail (const juce::String& message) { return { std::nullopt, message }; }
+
+// A number within [minimum, maximum], or none.
+std::optional<double> numberWithin (const juce::String& text, double minimum, double maximum)
+{
+    if (! isNumber (text))
+        return std::nullopt;
+    const auto value = text.trim().getDoubleValue();
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// -o names a folder when it ends with a slash or is one already.
+bool namesFolder (const juce::String& text, const juce::File& resolved)
+{
+    return text.endsWithChar ('/') || resolved.isDirectory();
+}
 } // namespace
 
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     RenderOptions options;
     bool haveOutput = false;
+    bool haveTruePeak = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -58,9 +76,54 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
         {
             if (! needValue (value))
                 return fail ("-o needs an output path");
-            options.output = workingDirectory.getChildFile (value);
-            haveOutput = true;
+            const auto path = workingDirectory.getChildFile (value);
+            if (namesFolder (value, path))
+                options.outputFolder = path;
+            else
+            {
+                options.output = path;
+                haveOutput = true;
+            }
         }
+        else if (arg == "--outdir")
+        {
+            if (! needValue (value) || value.isEmpty())
+                return fail ("--outdir needs a folder");
+            options.outputFolder = workingDirectory.getChildFile (value);
+        }
+        else if (arg == "--recursive")
+            options.recursive = true;
+        else if (arg == "--jobs" || arg == "-j")
+        {
+            if (! needValue (value) || ! value.containsOnly ("0123456789") || value.getIntValue() < 1 || value.getIntValue() > 1024)
+                return fail ("--jobs needs a number of files to render at once, from 1 to 1024");
+            options.jobs = value.getIntValue();
+        }
+        else if (arg == "--loudness")
+        {
+            const auto target = needValue (value) ? numberWithin (value, -70.0, 0.0) : std::nullopt;
+            if (! target)
+                return fail ("--loudness needs a target in LUFS from -70 to 0, e.g. --loudness -16");
+            options.loudnessTarget = target;
+        }
+        else if (arg == "--true-peak")
+        {
+            const auto ceiling = needValue (value) ? numberWithin (value, -70.0, 0.0) : std::nullopt;
+            if (! ceiling)
+                return fail ("--true-peak needs a ceiling in dBTP from -70 to 0, e.g. --true-peak -1");
+            options.truePeakCeiling = *ceiling;
+            haveTruePeak = true;
+        }
+        else if (arg == "--dual-mono")
+            options.dualMono = true;
+        else if (arg == "--report")
+        {
+            if (! needValue (value) || value.isEmpty())
+                return fail ("--report needs a file name, e.g. --report batch.json");
+            options.report = workingDirectory.getChildFile (value);
+        }
+        else if (arg == "--skip-existing")
+            options.skipExisting = true;
         else if (arg == "--block")
         {
             if (! needValue (value) || ! value.containsOnly ("0123456789") || value.getIntValue() < 1 || value.getIntValue() > 65536)
@@ -101,19 +164,34 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
         }
         else if (arg.startsWith ("-") && arg != "-")
             return fail ("unknown option '" + arg + "' (see --help)");
-        else if (options.input == juce::File())
-            options.input = workingDirectory.getChildFile (arg);
         else
-            return fail ("only one input file can be rendered at a time");
+            options.inputs.push_back (workingDirectory.getChildFile (arg));
     }
 
     if (options.help || options.listPresets)
         return { options, {} };
 
-    if (! haveOutput)
+    if (haveTruePeak && ! options.loudnessTarget)
+        return fail ("--true-peak caps the gain of --loudness; give a --loudness target too");
+    if (haveOutput && options.outputFolder != juce::File())
+        return fail ("give either an output file or an output folder, not both");
+
+    const bool oneFile = options.inputs.size() == 1 && ! options.inputs.front().isDirectory();
+    if (haveOutput && options.inputs.size() > 0 && ! oneFile)
+        return fail ("with several inputs or a folder, -o names a folder: end it with / (or use --outdir)");
+
+    if (options.inputs.empty() && options.outputFolder != juce::File())
+        options.output = options.outputFolder.getChildFile ("ferolune-demo.wav");
+    else if (options.inputs.empty() && ! haveOutput)
+        options.output = workingDirectory.getChildFile ("ferolune-demo.wav");
+    else if (oneFile)
     {
-        const auto stem = options.input == juce::File() ? juce::String ("ferolune-demo") : options.input.getFileNameWithoutExtension() + "-ferolune";
-        options.output = workingDirectory.getChildFile (stem + ".wav");
+        options.input = options.inputs.front();
+        if (! haveOutput)
+        {
+            const auto name = renderedName (options.input);
+            options.output = options.outputFolder != juce::File() ? options.outputFolder.getChildFile (name) : options.input.getSiblingFile (name);
+        }
     }
 
     if (options.input != juce::File() && options.output == options.input)
@@ -122,14 +200,31 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
     return { options, {} };
 }
 
+juce::String renderedName (const juce::File& input)
+{
+    return input.getFileNameWithoutExtension() + "-ferolune.wav";
+}
+
 juce::String renderUsage()
 {
-    return "usage: ferolune-render [options] [INPUT] [-o OUTPUT.wav]\n"
-           "Runs an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through Ferolune and\n"
-           "writes a WAV file at the input's sample rate, reverb and echo tail included.\n"
+    return "usage: ferolune-render [options] [INPUT...] [-o OUTPUT.wav | -o FOLDER/]\n"
+           "Runs audio files (WAV, AIFF, FLAC, Ogg; mono or stereo) through Ferolune and\n"
+           "writes WAV files at the inputs' sample rates, reverb and echo tail included.\n"
+           "An INPUT may be a folder: its audio files (subfolders with --recursive).\n"
+           "Each output is INPUT-ferolune.wav beside its input, or in the output folder.\n"
            "Without INPUT it renders the built-in demo vocal.\n"
            "\n"
-           "  -o, --output FILE   output WAV (default: INPUT-ferolune.wav)\n"
+           "  -o, --output FILE   output WAV of a single input (default: INPUT-ferolune.wav)\n"
+           "  -o FOLDER/, --outdir FOLDER\n"
+           "                      write the outputs there (created if missing), mirroring\n"
+           "                      the subfolders of folder inputs\n"
+           "  --recursive         folder inputs include their subfolders\n"
+           "  -j, --jobs N        render N files at once (default: one per core)\n"
+           "  --skip-existing     leave outputs that already exist and are complete\n"
+           "  --loudness LUFS     scale each output to this integrated loudness (e.g. -16, -23)\n"
+           "  --true-peak DBTP    ceiling that caps that gain (default -1 with --loudness)\n"
+           "  --dual-mono         measure mono files as played on two speakers (+3 LU)\n"
+           "  --report FILE.json  write one record per file (figures, settings, status)\n"
            "  --preset NAME       a factory preset name or a path to a .preset file\n"
            "  --set ID=VALUE      set a parameter in plain units; repeatable. IDs:\n"
            "                      PW Power, FK Focus, FT Fat, DB Doubler, RV Reverb, DL Delay,\n"
@@ -141,5 +236,7 @@ juce::String renderUsage()
            "  --progress          show progress even when standard error is not a terminal\n"
            "  --list-presets      list the factory presets\n"
            "  -h, --help          this text\n"
-           "Order of application: state, preset, --set values, --bypass.\n";
+           "Order of application: state, preset, --set values, --bypass.\n"
+           "Standard output lists the written files, one per line; summaries go to standard\n"
+           "error. Exit status: 0 all rendered, 1 some file failed, 2 usage error, 130 interrupted.\n";
 }

@@ -8,8 +8,17 @@
 // What the command line asks of the renderer.
 struct RenderOptions
 {
-    juce::File input;              // empty: the built-in demo vocal
-    juce::File output;
+    juce::File input;              // the one input file; empty: the built-in demo vocal or several inputs
+    juce::File output;             // its output file
+    std::vector<juce::File> inputs; // every input argument, files and folders, in command-line order
+    juce::File outputFolder;       // --outdir (or -o naming a folder); empty: outputs beside their inputs
+    bool recursive = false;        // folder inputs include their subfolders
+    int jobs = 0;                  // files rendered at once; 0: one per core
+    std::optional<double> loudnessTarget; // LUFS; none: no normalisation
+    double truePeakCeiling = -1.0; // dBTP, caps the normalisation gain
+    bool dualMono = false;         // measure mono files as played on two speakers
+    juce::File report;             // JSON report; empty: none
+    bool skipExisting = false;     // leave complete outputs as they are
     int blockSize = 512;
     bool floatOutput = false;      // 32-bit float instead of 24-bit PCM
     juce::String preset;           // factory preset name or .preset path
@@ -29,6 +38,9 @@ struct ParsedOptions
 
 // Parses argv (without the program name). Working directory resolves relative paths.
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+// The name the renderer gives the output of `input`: "<name>-ferolune.wav".
+juce::String renderedName (const juce::File& input);
 
 // The usage text printed by --help.
 juce::String renderUsage();

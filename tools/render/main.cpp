@@ -1,26 +1,31 @@
+#include "BatchRenderer.h"
 #include "OfflineRenderer.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
 namespace
 {
-// A bar on standard error, redrawn in place.
-void drawProgress (double fraction)
+// Set by SIGINT (Ctrl-C) or SIGTERM (kill, a job runner's time limit): running
+// renders stop and remove their temporary files, finished outputs stay.
+std::atomic<bool> stopRequested { false };
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void requestStop (int signal)
 {
-    constexpr int width = 40;
-    const auto filled = (int) (fraction * width);
-    std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), ' ') << "] "
-              << (int) (fraction * 100.0) << "%" << std::flush;
-    if (fraction >= 1.0)
-        std::cerr << std::endl;
+    stopSignal = signal;
+    stopRequested.store (true);
+    // A second press ends the process at once.
+    std::signal (signal, SIG_DFL);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;
@@ -31,7 +36,7 @@ int main (int argc, char** argv)
     if (! parsed.options)
     {
         std::cerr << "ferolune-render: " << parsed.error << std::endl;
-        return 2;
+        return ExitStatus::usageError;
     }
 
     const auto& options = *parsed.options;
@@ -47,22 +52,15 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    // Long renders show a bar when someone is watching.
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
+    // A reader of the path list that goes away (| head -1) must not kill the
+    // batch halfway, leaving temporary files behind; the renders carry on.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    // Long renders show progress when someone is watching.
     const bool showProgress = options.progress || isatty (STDERR_FILENO);
-    std::function<void (double)> progress;
-    if (showProgress)
-        progress = drawProgress;
-
-    const auto result = renderFile (options, progress);
-    if (! result.ok)
-    {
-        if (showProgress)
-            std::cerr << std::endl;
-        std::cerr << "ferolune-render: " << result.error << std::endl;
-        return 1;
-    }
-
-    std::cerr << describe (result.summary) << std::endl;
-    std::cout << options.output.getFullPathName() << std::endl;
-    return 0;
+    const auto status = runBatch (options, { std::cout, std::cerr, showProgress }, stopRequested);
+    // The shell's convention: 128 + the signal's number (130 for Ctrl-C).
+    return status == ExitStatus::interrupted && stopSignal != 0 ? 128 + stopSignal : status;
 }

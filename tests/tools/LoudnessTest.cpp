@@ -1,0 +1,187 @@
+#include "Loudness.h"
+#include "OfflineRenderer.h"
+#include "RenderTestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace RenderTestFiles;
+
+namespace
+{
+// A 1 kHz sine whose peak is `peakDbfs` on every channel, fed in odd-sized blocks.
+LoudnessFigures measureSine (int channels, double rate, double seconds, double peakDbfs, bool dualMono = false)
+{
+    LoudnessMeter meter (channels, rate, dualMono);
+    const auto amplitude = std::pow (10.0, peakDbfs / 20.0);
+    const auto total = (int) std::lround (rate * seconds);
+    juce::AudioBuffer<float> block (channels, 1001);
+    for (int start = 0; start < total; start += block.getNumSamples())
+    {
+        const auto length = std::min (block.getNumSamples(), total - start);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                block.setSample (ch, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (start + i) / rate)));
+        meter.add (block, length);
+    }
+    return meter.figures();
+}
+
+juce::File resultFolder()
+{
+    return juce::File (FEROLUNE_TEST_OUTPUT_DIR);
+}
+} // namespace
+
+// EBU Tech 3341, cases 1 and 2: a stereo 1 kHz sine at -23 (-33) dBFS peak per
+// channel reads -23.0 (-33.0) LUFS, +-0.1 LU as the document allows.
+TEST (Loudness, Tech3341SineCasesReadTheirLevel)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const double level : { -23.0, -33.0 })
+        {
+            const auto figures = measureSine (2, rate, 20.0, level);
+            ASSERT_TRUE (figures.integratedLufs);
+            EXPECT_NEAR (*figures.integratedLufs, level, 0.1) << rate << " Hz";
+            // A steady tone has no loudness range, and its true peak is its sample peak.
+            ASSERT_TRUE (figures.rangeLu);
+            EXPECT_NEAR (*figures.rangeLu, 0.0, 0.1);
+            ASSERT_TRUE (figures.truePeakDbtp);
+            EXPECT_NEAR (*figures.truePeakDbtp, level, 0.1);
+        }
+}
+
+// BS.1770 sums channel powers: one channel of that sine is 3 LU quieter than two,
+// unless it is counted as dual mono (played on both speakers).
+TEST (Loudness, MonoIsOneChannelUnlessDualMono)
+{
+    const auto mono = measureSine (1, 48000.0, 5.0, -23.0);
+    const auto dual = measureSine (1, 48000.0, 5.0, -23.0, true);
+    ASSERT_TRUE (mono.integratedLufs && dual.integratedLufs);
+    EXPECT_NEAR (*mono.integratedLufs, -26.01, 0.1);
+    EXPECT_NEAR (*dual.integratedLufs, -23.0, 0.1);
+}
+
+TEST (Loudness, SilenceAndShortFilesHaveNoIntegratedLoudness)
+{
+    const auto shortTone = measureSine (2, 48000.0, 0.3, -20.0); // under one 400 ms block
+    EXPECT_FALSE (shortTone.integratedLufs);
+    EXPECT_FALSE (shortTone.rangeLu);
+    EXPECT_TRUE (shortTone.truePeakDbtp);
+
+    const auto silence = measureSine (2, 48000.0, 3.0, -1000.0);
+    EXPECT_FALSE (silence.integratedLufs);
+    EXPECT_FALSE (silence.truePeakDbtp);
+}
+
+TEST (Loudness, NormalisationGainReachesTheTargetUnlessTheCeilingHoldsItBack)
+{
+    struct Case
+    {
+        std::optional<double> integrated, truePeak;
+        double target, ceiling;
+        double gain;
+        bool limited, none;
+    };
+    const Case cases[] = {
+        { -20.0, -6.0, -16.0, -1.0, 4.0, false, false },   // room to spare
+        { -10.0, -0.5, -16.0, -1.0, -6.0, false, false },  // turned down: the ceiling is no concern
+        { -20.0, -3.0, -16.0, -1.0, 2.0, true, false },    // 4 dB wanted, 2 dB allowed
+        { -20.0, -5.0, -16.0, -1.0, 4.0, false, false },   // lands exactly on the ceiling
+        { std::nullopt, -30.0, -16.0, -1.0, 0.0, false, true }, // too short: gain 1
+    };
+    for (const auto& c : cases)
+    {
+        const auto g = normalisationGain ({ c.integrated, std::nullopt, c.truePeak }, c.target, c.ceiling);
+        EXPECT_NEAR (g.gainDb, c.gain, 1e-9);
+        EXPECT_EQ (g.limitedByCeiling, c.limited);
+        EXPECT_EQ (g.noLoudness, c.none);
+    }
+}
+
+// The written file, measured afresh, is at the target; the summary reports it.
+TEST (Loudness, RenderLandsOnTheTargetMeasuredOnTheWrittenFile)
+{
+    TempFolder t;
+    writeSpeechLike (t / "speech.wav", 1, 48000.0, 2.0);
+
+    RenderOptions options;
+    options.input = t / "speech.wav";
+    options.output = t / "speech-ferolune.wav";
+    options.preset = "MPB Male";
+    options.loudnessTarget = -16.0;
+    const auto result = renderFile (options);
+    ASSERT_TRUE (result.ok) << result.error;
+
+    const auto written = read (options.output);
+    LoudnessMeter meter (written.getNumChannels(), 48000.0, false);
+    meter.add (written, written.getNumSamples());
+    const auto figures = meter.figures();
+    ASSERT_TRUE (figures.integratedLufs);
+    EXPECT_NEAR (*figures.integratedLufs, -16.0, 0.1);
+    EXPECT_LE (*figures.truePeakDbtp, -1.0 + 0.01);
+    ASSERT_TRUE (result.summary.normalisation);
+    EXPECT_FALSE (result.summary.normalisation->gain.limitedByCeiling);
+    EXPECT_NEAR (*result.summary.loudnessOut.integratedLufs, *figures.integratedLufs, 0.01);
+    EXPECT_TRUE (describe (result.summary).contains (" to -16.0 LUFS")) << describe (result.summary);
+    if (std::abs (*figures.integratedLufs + 16.0) > 0.1)
+        options.output.copyFileTo (resultFolder().getChildFile ("loudness_target_miss.wav"));
+}
+
+// A ceiling far below what the target needs: the gain stops at the ceiling, the
+// file's true peak is at most the ceiling, and the summary says the target was missed.
+TEST (Loudness, CeilingThatCannotBeMetCapsTheGainAndSaysSo)
+{
+    TempFolder t;
+    writeSpeechLike (t / "speech.wav", 2, 44100.0, 2.0);
+
+    for (const bool asFloat : { false, true })
+    {
+        RenderOptions options;
+        options.input = t / "speech.wav";
+        options.output = t / "out.wav";
+        options.floatOutput = asFloat;
+        options.loudnessTarget = -6.0;
+        options.truePeakCeiling = -12.0;
+        const auto result = renderFile (options);
+        ASSERT_TRUE (result.ok) << result.error;
+
+        const auto written = read (options.output);
+        LoudnessMeter meter (2, 44100.0, false);
+        meter.add (written, written.getNumSamples());
+        const auto figures = meter.figures();
+        ASSERT_TRUE (figures.truePeakDbtp && figures.integratedLufs);
+        EXPECT_LE (*figures.truePeakDbtp, -12.0 + 0.01);
+        EXPECT_GT (*figures.truePeakDbtp, -12.0 - 0.05); // the gain went as far as it could
+        EXPECT_LT (*figures.integratedLufs, -6.0 - 1.0);
+        ASSERT_TRUE (result.summary.normalisation);
+        EXPECT_TRUE (result.summary.normalisation->gain.limitedByCeiling);
+        EXPECT_TRUE (describe (result.summary).contains ("target -6.0 LUFS not reached")) << describe (result.summary);
+    }
+}
+
+// Silence has no integrated loudness: nothing to normalise, the gain stays at 1
+// and the file is what a render without a target writes.
+TEST (Loudness, SilenceKeepsGainOne)
+{
+    TempFolder t;
+    write (t / "silence.wav", 2, 48000.0, 1.0, [] (int, int) { return 0.0f; });
+
+    RenderOptions plain;
+    plain.input = t / "silence.wav";
+    plain.output = t / "plain.wav";
+    plain.floatOutput = true;
+    auto normalised = plain;
+    normalised.output = t / "normalised.wav";
+    normalised.loudnessTarget = -16.0;
+
+    ASSERT_TRUE (renderFile (plain).ok);
+    const auto result = renderFile (normalised);
+    ASSERT_TRUE (result.ok) << result.error;
+    ASSERT_TRUE (result.summary.normalisation);
+    EXPECT_TRUE (result.summary.normalisation->gain.noLoudness);
+    EXPECT_FALSE (result.summary.loudnessIn.integratedLufs);
+    EXPECT_FALSE (result.summary.loudnessOut.integratedLufs);
+    EXPECT_TRUE (describe (result.summary).contains ("gain left at 1")) << describe (result.summary);
+    EXPECT_EQ (plain.output.getSize(), normalised.output.getSize());
+    EXPECT_TRUE (plain.output.hasIdenticalContentTo (normalised.output));
+}

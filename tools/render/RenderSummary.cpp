@@ -1,0 +1,50 @@
+#include "RenderSummary.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+juce::String decibels (float linear)
+{
+    return juce::String (juce::Decibels::gainToDecibels (linear, -120.0f), 1) + " dBFS";
+}
+
+juce::String figure (const std::optional<double>& value, const char* unit)
+{
+    return value ? juce::String (*value, 1) + " " + unit : juce::String ("-inf ") + unit;
+}
+
+juce::String loudness (const LoudnessFigures& f)
+{
+    const auto peak = "true peak " + figure (f.truePeakDbtp, "dBTP");
+    if (! f.integratedLufs)
+        return "no integrated loudness (silent or shorter than 0.4 s), " + peak;
+    return figure (f.integratedLufs, "LUFS") + ", LRA " + figure (f.rangeLu, "LU") + ", " + peak;
+}
+
+juce::String signedDb (double db)
+{
+    return (db >= 0.0 ? "+" : "") + juce::String (db, 1) + " dB";
+}
+
+juce::String normalisation (const RenderSummary::Normalisation& n)
+{
+    const auto target = juce::String (n.targetLufs, 1) + " LUFS";
+    if (n.gain.noLoudness)
+        return "; gain left at 1: no integrated loudness to bring to " + target;
+    if (n.gain.limitedByCeiling)
+        return "; gain " + signedDb (n.gain.gainDb) + ": target " + target + " not reached, the true-peak ceiling "
+             + juce::String (n.ceilingDbtp, 1) + " dBTP held the gain back";
+    return "; gain " + signedDb (n.gain.gainDb) + " to " + target;
+}
+} // namespace
+
+juce::String describe (const RenderSummary& s)
+{
+    return juce::String (s.inputSeconds, 2) + " s of " + (s.channels == 1 ? "mono" : "stereo") + " at "
+         + juce::String ((int) s.sampleRate) + " Hz (+" + juce::String (s.outputSeconds - s.inputSeconds, 2) + " s tail), "
+         + juce::String (s.realTimeFactor, 1) + "x real time; in: peak " + decibels (s.peakIn) + ", RMS " + decibels (s.rmsIn)
+         + ", " + loudness (s.loudnessIn) + "; out: peak " + decibels (s.peakOut) + ", RMS " + decibels (s.rmsOut) + ", "
+         + loudness (s.loudnessOut) + (s.normalisation ? normalisation (*s.normalisation) : juce::String())
+         + (s.clipped ? "\nwarning: the output peaks above 0 dBFS, which 24-bit PCM cuts off: use --float, or lower OG" : "");
+}
