@@ -28,6 +28,8 @@
 #include "convolution/PartitionSpectra.h"
 #include "convolution/SpectrumBuffer.h"
 
+#include "EngineTiming.h"
+
 #include <FeroluneData.h>
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -50,13 +52,6 @@ constexpr int channels = 2;
 constexpr double secondsPerIteration = 1.0;
 
 const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
-}
 
 // The built-in response, decoded once.
 const juce::AudioBuffer<float>& response()
@@ -101,38 +96,13 @@ struct Signal
     int position = 0;
 };
 
-// CPU seconds per second of audio, by engine and block size.
-std::map<std::string, std::map<int, double>>& results()
-{
-    static std::map<std::string, std::map<int, double>> table;
-    return table;
-}
+using EngineTiming::results;
 
-// Times `processBlock` over secondsPerIteration of audio per iteration, in
-// process CPU time, and reports CPU time per second of audio.
+// Times `processBlock` over secondsPerIteration of audio per iteration.
 template <typename ProcessBlock>
 void timeEngine (benchmark::State& state, const char* engine, int blockSize, ProcessBlock&& processBlock)
 {
-    const auto blocksPerIteration = (int) std::ceil (secondsPerIteration * sampleRate / blockSize);
-    const auto audioSeconds = blocksPerIteration * blockSize / sampleRate;
-    double cpu = 0.0, audio = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto start = processCpuSeconds();
-        for (int b = 0; b < blocksPerIteration; ++b)
-            processBlock();
-        const auto elapsed = processCpuSeconds() - start;
-        state.SetIterationTime (elapsed);
-        cpu += elapsed;
-        audio += audioSeconds;
-    }
-
-    const auto perSecond = cpu / audio;
-    state.counters["cpu_per_audio_s"] = perSecond;
-    auto& best = results()[engine];
-    if (best.count (blockSize) == 0 || perSecond < best[blockSize])
-        best[blockSize] = perSecond;
+    EngineTiming::timeEngine (state, engine, blockSize, sampleRate, secondsPerIteration, processBlock);
 }
 
 void ConvolverFerolune (benchmark::State& state)

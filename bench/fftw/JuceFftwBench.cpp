@@ -7,6 +7,8 @@
 // Same signal, response, blocks and figure (process CPU time of all threads
 // per second of stereo audio at 48 kHz, smallest repetition) as ConvolverBench.
 
+#include "EngineTiming.h"
+
 #include <FeroluneData.h>
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,13 +30,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int channels = 2;
 constexpr double secondsPerIteration = 1.0;
 const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
-}
 
 // True when the dynamic loader has libfftw3f in this process.
 bool fftwMapped()
@@ -65,11 +60,7 @@ const juce::AudioBuffer<float>& response()
 // (JUCE may unload it again when the last engine goes).
 bool fftwSeen = false;
 
-std::map<std::string, std::map<int, double>>& results()
-{
-    static std::map<std::string, std::map<int, double>> table;
-    return table;
-}
+using EngineTiming::results;
 
 template <typename... Configuration>
 void timeJuce (benchmark::State& state, const char* engine, Configuration... configuration)
@@ -124,24 +115,7 @@ void timeJuce (benchmark::State& state, const char* engine, Configuration... con
     for (int i = 0; i < (int) sampleRate / blockSize; ++i)
         run();
 
-    const auto blocksPerIteration = (int) std::ceil (secondsPerIteration * sampleRate / blockSize);
-    const auto audioSeconds = blocksPerIteration * blockSize / sampleRate;
-    double cpu = 0.0, audioTotal = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = processCpuSeconds();
-        for (int b = 0; b < blocksPerIteration; ++b)
-            run();
-        const auto elapsed = processCpuSeconds() - start;
-        state.SetIterationTime (elapsed);
-        cpu += elapsed;
-        audioTotal += audioSeconds;
-    }
-    const auto perSecond = cpu / audioTotal;
-    state.counters["cpu_per_audio_s"] = perSecond;
-    auto& best = results()[engine];
-    if (best.count (blockSize) == 0 || perSecond < best[blockSize])
-        best[blockSize] = perSecond;
+    EngineTiming::timeEngine (state, engine, blockSize, sampleRate, secondsPerIteration, run);
 }
 
 void FftwJuceUniform (benchmark::State& state) { timeJuce (state, "JuceUniform"); }

@@ -72,6 +72,24 @@ inline const juce::XmlElement* parameterElementOf (const juce::XmlElement& docum
     return nullptr;
 }
 
+// The built VST3 bundle loaded through JUCE's hosting, outside a format
+// fixture; null (with a failure) when it cannot load.
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3Bundle (double rate, int block)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
+    if (found.isEmpty())
+    {
+        ADD_FAILURE() << "no plug-in found in the VST3 bundle";
+        return nullptr;
+    }
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
 // A test run against one format: loads the built bundle through JUCE's
 // plug-in hosting, as a host application does. Runs on the message thread.
 class HostedPlugin : public ::testing::TestWithParam<HostedFormat>

@@ -1,5 +1,6 @@
 // Host sequences through the built bundles: non-finite parameter values,
 // empty flush blocks, and re-preparations around an offline bounce.
+#include "EmbeddedState.h"
 #include "HostFixture.h"
 
 #include <cmath>
@@ -111,13 +112,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostSequence, ::testing::ValuesIn (hostedForm
 // that stay set: the plug-in sends no stale values back one block later.
 TEST (HostSequenceVST3, ValuesSetAfterARepreparationStaySet)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
-    ASSERT_FALSE (found.isEmpty());
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = loadVst3Bundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
     plugin->enableAllBuses();
     plugin->prepareToPlay (48000.0, 512);
 
@@ -132,13 +128,19 @@ TEST (HostSequenceVST3, ValuesSetAfterARepreparationStaySet)
 
     // Hosts prepare for a bounce on a thread of their own; JUCE's VST3 client
     // sends what it hears off the message thread with the next process call.
+    // JUCE's hosting of a VST3 asks the message thread for parts of the
+    // preparation, so this thread keeps its message loop running meanwhile.
+    std::atomic<bool> prepared { false };
     std::thread bounce ([&] {
         plugin->releaseResources();
         plugin->prepareToPlay (48000.0, 8192);
         plugin->releaseResources();
         plugin->prepareToPlay (48000.0, 512);
+        prepared = true;
     });
+    const auto finished = runMessageLoopUntil ([&] { return prepared.load(); }, 20000);
     bounce.join();
+    ASSERT_TRUE (finished);
 
     reverb->setValue (0.8f);
     gain->setValue (0.9f);
@@ -146,8 +148,19 @@ TEST (HostSequenceVST3, ValuesSetAfterARepreparationStaySet)
     {
         buffer.clear();
         plugin->processBlock (buffer, midi);
-        runMessageLoopUntil ([] { return false; }, 20); // deliver whatever the plug-in sent back
+        runMessageLoopUntil ([] { return false; }, 50); // deliver whatever the plug-in sent back (60 Hz timer)
     }
     EXPECT_FLOAT_EQ (reverb->getValue(), 0.8f);
     EXPECT_FLOAT_EQ (gain->getValue(), 0.9f);
+
+    // JUCE's host passes what the plug-in sends back to the plug-in's edit
+    // controller, which sets the plug-in's own values: those are what count.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto document = EmbeddedState::pluginDocument (state);
+    ASSERT_NE (document, nullptr);
+    const auto* values = parameterElementOf (*document);
+    ASSERT_NE (values, nullptr);
+    EXPECT_FLOAT_EQ ((float) values->getDoubleAttribute ("Reverb"), 0.8f);
+    EXPECT_FLOAT_EQ ((float) values->getDoubleAttribute ("Output_Gain"), 16.0f);
 }

@@ -54,13 +54,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (hostedFormat
 
 TEST (PluginHostVST3, ReportsTheReverbAndEchoTail)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (FEROLUNE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName());
-    ASSERT_FALSE (found.isEmpty());
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = loadVst3Bundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     // Longest doubler tap + longest echo tap + the reverb response at 48 kHz.
     EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.0237 + 0.875 + 66002.0 / 48000.0, 1e-3);

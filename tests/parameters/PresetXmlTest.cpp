@@ -151,6 +151,22 @@ TEST (PresetXml, PresetBoxPartIsKeptWithOrWithoutAnEditor)
     // An older project without the element leaves the box's part alone.
     b.loadState (wrap ("<Ferolune><Ferolune Power=\"0.3\"/></Ferolune>"));
     EXPECT_EQ (b.processor.getPresetBoxState().presetName, "My Take");
+
+    // What the element leaves out stays as it was: a missing folder would
+    // otherwise drop the whole element from the next save.
+    struct Case { const char* element; PresetBoxState expected; };
+    const Case cases[] = {
+        { "<PresetHandler><Preset Name=\"Other\"/></PresetHandler>", { "/tmp/some folder", "Other" } },
+        { "<PresetHandler PresetFolder=\"\"><Preset Name=\"Third\"/></PresetHandler>", { "/tmp/some folder", "Third" } },
+        { "<PresetHandler PresetFolder=\"/tmp/elsewhere\"/>", { "/tmp/elsewhere", "Third" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.element);
+        b.loadState (wrap (juce::String ("<Ferolune><Ferolune Power=\"0.3\"/>") + c.element + "</Ferolune>"));
+        EXPECT_TRUE (b.processor.getPresetBoxState() == c.expected);
+        EXPECT_TRUE (stateText (b.saveState()).contains ("<PresetHandler"));
+    }
 }
 
 TEST (XmlSafety, NestingScanCountsOnlyElementsThatStayOpen)
