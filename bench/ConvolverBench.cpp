@@ -51,7 +51,8 @@ constexpr int channels = 2;
 // Audio timed per benchmark iteration.
 constexpr double secondsPerIteration = 1.0;
 
-const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
+using EngineTiming::blockSizes;
+using EngineTiming::blockSizeArguments;
 
 // The built-in response, decoded once.
 const juce::AudioBuffer<float>& response()
@@ -323,12 +324,6 @@ void ConvolverSummary (benchmark::State& state)
     std::fflush (stdout);
 }
 
-void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
-{
-    for (auto blockSize : blockSizes)
-        benchmark->Arg (blockSize);
-    benchmark->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
-}
 } // namespace
 
 BENCHMARK (ConvolverFerolune)->Apply (blockSizeArguments);

@@ -13,6 +13,17 @@
 
 namespace EngineTiming
 {
+// The host block sizes every convolver is timed at.
+inline constexpr int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
+
+// Registers a benchmark once per block size, timed by hand (timeEngine).
+inline void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
+{
+    for (auto blockSize : blockSizes)
+        benchmark->Arg (blockSize);
+    benchmark->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
+}
+
 inline double processCpuSeconds()
 {
     timespec now {};

@@ -29,7 +29,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int channels = 2;
 constexpr double secondsPerIteration = 1.0;
-const int blockSizes[] = { 32, 64, 128, 256, 512, 1024 };
+using EngineTiming::blockSizes;
+using EngineTiming::blockSizeArguments;
 
 // True when the dynamic loader has libfftw3f in this process.
 bool fftwMapped()
@@ -138,12 +139,6 @@ void FftwSummary (benchmark::State& state)
     std::fflush (stdout);
 }
 
-void blockSizeArguments (benchmark::internal::Benchmark* benchmark)
-{
-    for (auto blockSize : blockSizes)
-        benchmark->Arg (blockSize);
-    benchmark->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
-}
 } // namespace
 
 BENCHMARK (FftwJuceUniform)->Apply (blockSizeArguments);
