@@ -25,9 +25,10 @@
 
 #include "convolution/ComplexMultiplyAccumulate.h"
 #include "convolution/RTSingleReverb.h"
-#include "convolution/PartitionSpectra.h"
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/PartitionBins.h"
+#include "convolution/BinBuffer.h"
 
+#include "BuiltInResponse.h"
 #include "EngineTiming.h"
 
 #include <FeroluneData.h>
@@ -54,20 +55,7 @@ constexpr double secondsPerIteration = 1.0;
 using EngineTiming::blockSizes;
 using EngineTiming::blockSizeArguments;
 
-// The built-in response, decoded once.
-const juce::AudioBuffer<float>& response()
-{
-    static const auto decoded = []
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (
-            new juce::MemoryInputStream (FeroluneData::VocalRoom_wav, (size_t) FeroluneData::VocalRoom_wavSize, false), true));
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-        return buffer;
-    }();
-    return decoded;
-}
+const juce::AudioBuffer<float>& response() { return builtInResponse(); }
 
 // A second of seeded noise per channel, fed to every engine in blocks.
 struct Signal
@@ -251,7 +239,7 @@ void ConvolverMacFloor (benchmark::State& state)
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    PartitionSpectra responseSpectra[channels], inputSpectra[channels];
+    PartitionBins responseSpectra[channels], inputSpectra[channels];
     SpectrumBuffer sums[channels];
     for (int c = 0; c < channels; ++c)
     {

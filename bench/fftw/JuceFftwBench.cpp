@@ -7,6 +7,7 @@
 // Same signal, response, blocks and figure (process CPU time of all threads
 // per second of stereo audio at 48 kHz, smallest repetition) as ConvolverBench.
 
+#include "BuiltInResponse.h"
 #include "EngineTiming.h"
 
 #include <FeroluneData.h>
@@ -43,19 +44,7 @@ bool fftwMapped()
     return false;
 }
 
-const juce::AudioBuffer<float>& response()
-{
-    static const auto decoded = []
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (
-            new juce::MemoryInputStream (FeroluneData::VocalRoom_wav, (size_t) FeroluneData::VocalRoom_wavSize, false), true));
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-        return buffer;
-    }();
-    return decoded;
-}
+const juce::AudioBuffer<float>& response() { return builtInResponse(); }
 
 // Set once a benchmark has seen libfftw3f mapped with its engine running
 // (JUCE may unload it again when the last engine goes).

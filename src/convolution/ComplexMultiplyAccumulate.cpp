@@ -1,7 +1,7 @@
 #include "convolution/ComplexMultiplyAccumulate.h"
 
-#include "convolution/PartitionSpectra.h"
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/PartitionBins.h"
+#include "convolution/BinBuffer.h"
 
 #if defined(__SSE__) || defined(_M_X64)
     #include <xmmintrin.h>
@@ -136,8 +136,8 @@ void complexMultiplyAccumulate (float* sumRe, float* sumIm,
 }
 
 void multiplyAccumulatePartitions (SpectrumBuffer& sum,
-                                   const PartitionSpectra& response, std::size_t firstSegment,
-                                   const PartitionSpectra& input, std::size_t firstSlot,
+                                   const PartitionBins& response, std::size_t firstSegment,
+                                   const PartitionBins& input, std::size_t firstSlot,
                                    std::size_t count) noexcept
 {
     const auto slots = input.count();

@@ -4,7 +4,7 @@
 
 namespace fftconvolver
 {
-class PartitionSpectra;
+class PartitionBins;
 class SpectrumBuffer;
 
 // sum += a x b for split-complex spectra, bin by bin, in single precision:
@@ -30,7 +30,7 @@ void complexMultiplyAccumulate (float* sumRe, float* sumIm,
 // response segments with the input blocks of a uniformly partitioned
 // convolution, whose input spectra form a ring of P slots.
 void multiplyAccumulatePartitions (SpectrumBuffer& sum,
-                                   const PartitionSpectra& response, std::size_t firstSegment,
-                                   const PartitionSpectra& input, std::size_t firstSlot,
+                                   const PartitionBins& response, std::size_t firstSegment,
+                                   const PartitionBins& input, std::size_t firstSlot,
                                    std::size_t count) noexcept;
 } // namespace fftconvolver

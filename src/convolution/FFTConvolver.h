@@ -2,8 +2,8 @@
 
 #include "convolution/Buffer.h"
 #include "convolution/OouraFFT.h"
-#include "convolution/PartitionSpectra.h"
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/PartitionBins.h"
+#include "convolution/BinBuffer.h"
 
 namespace fftconvolver
 {
@@ -65,8 +65,8 @@ private:
     std::size_t partitionCount = 0; // P
     std::size_t binCount = 0;      // B + 1
 
-    PartitionSpectra inputSpectra;    // spectra of the P most recent input blocks, a ring
-    PartitionSpectra responseSpectra; // spectra of the response segments
+    PartitionBins inputSpectra;    // spectra of the P most recent input blocks, a ring
+    PartitionBins responseSpectra; // spectra of the response segments
     Buffer<float> workBuffer;      // 2B samples
     audiofft::OouraFFT transform;
     SpectrumBuffer tailSum;        // products of segments 1 .. P-1, once per block

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "convolution/PartitionSpectra.h"
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/PartitionBins.h"
+#include "convolution/BinBuffer.h"
 #include "convolution/SteppedRealFFT.h"
 
 #include <cstdint>
@@ -76,8 +76,8 @@ private:
     std::size_t delayBlocks = 0; // O / N - 2: extra age of the input block that meets partition 0
     std::size_t partitions = 0;
     std::size_t binChunks = 0;  // multiply items per partition
-    PartitionSpectra responseSpectra;
-    PartitionSpectra inputSpectra; // ring of partitions + delayBlocks slots
+    PartitionBins responseSpectra;
+    PartitionBins inputSpectra; // ring of partitions + delayBlocks slots
     SpectrumBuffer sum;
     audiofft::SteppedRealFFT transform;
     std::vector<float> unpacked; // one chunk of inverse output

@@ -67,7 +67,10 @@ void Processor::processUnavailableDouble (juce::AudioBuffer<double>& buffer, boo
         {
             auto* x = buffer.getWritePointer (ch);
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                x[i] = std::isfinite (x[i] * gain) ? x[i] * gain : 0.0;
+            {
+                const auto y = x[i] * gain;
+                x[i] = std::isfinite (y) ? y : 0.0;
+            }
         }
     }
 

@@ -104,7 +104,7 @@ public:
         squarePhase = 0;
     }
 
-    void write (Segment kind, float* left, float* right, int n, bool* nonFinite)
+    void write (Segment kind, float* left, float* right, int n)
     {
         constexpr float inf = std::numeric_limits<float>::infinity();
         constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -134,7 +134,6 @@ public:
                 case Segment::voice:
                 case Segment::silence: break;
             }
-            nonFinite[i] = ! std::isfinite (left[i]) || ! std::isfinite (right[i]);
         }
     }
 
@@ -190,7 +189,6 @@ SoakReport runSoak()
 
     juce::AudioBuffer<float> soakedBuffer (numChannels, maxBlockSize), referenceBuffer (numChannels, maxBlockSize);
     juce::MidiBuffer midi;
-    std::array<bool, maxBlockSize> nonFinite {};
     std::uniform_int_distribution<int> blockSizes (1, maxBlockSize);
     std::uniform_real_distribution<float> automation (0.0f, 1.0f);
 
@@ -227,9 +225,8 @@ SoakReport runSoak()
             if (step.kind == Segment::silence)
                 soakedBuffer.clear (0, n);
 
-            std::fill (nonFinite.begin(), nonFinite.end(), false);
             if (burst)
-                bursts.write (step.kind, soakedLeft, soakedRight, n, nonFinite.data());
+                bursts.write (step.kind, soakedLeft, soakedRight, n);
 
             juce::AudioBuffer<float> soakedBlock (soakedBuffer.getArrayOfWritePointers(), numChannels, n);
             juce::AudioBuffer<float> referenceBlock (referenceBuffer.getArrayOfWritePointers(), numChannels, n);

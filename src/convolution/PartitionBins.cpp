@@ -1,10 +1,10 @@
-#include "convolution/PartitionSpectra.h"
+#include "convolution/PartitionBins.h"
 
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/BinBuffer.h"
 
 namespace fftconvolver
 {
-void PartitionSpectra::resize (std::size_t newSpectra, std::size_t binsPerSpectrum)
+void PartitionBins::resize (std::size_t newSpectra, std::size_t binsPerSpectrum)
 {
     spectra = newSpectra;
     binCount = binsPerSpectrum;

@@ -4,7 +4,7 @@
 
 namespace fftconvolver
 {
-// One spectrum in split form: real parts and imaginary parts in two aligned
+// One spectrum in split form (the file is named for its bins): real parts and imaginary parts in two aligned
 // arrays. The arrays are padded with zeros to a multiple of four bins so the
 // multiply-accumulate can run over whole SIMD vectors.
 class SpectrumBuffer

@@ -1,4 +1,4 @@
-#include "convolution/SpectrumBuffer.h"
+#include "convolution/BinBuffer.h"
 
 #include <algorithm>
 

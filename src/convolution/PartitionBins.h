@@ -8,11 +8,11 @@ namespace fftconvolver
 // real parts and then its imaginary parts, each padded with zeros to a
 // multiple of four bins. Walking the partitions of a long response then
 // streams through memory in order instead of hopping between allocations.
-class PartitionSpectra
+class PartitionBins
 {
 public:
-    PartitionSpectra() = default;
-    virtual ~PartitionSpectra() = default;
+    PartitionBins() = default;
+    virtual ~PartitionBins() = default;
 
     // Allocates (when the shape changes) and zero-fills.
     void resize (std::size_t spectra, std::size_t binsPerSpectrum);
