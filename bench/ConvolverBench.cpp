@@ -28,7 +28,7 @@
 #include "convolution/PartitionBins.h"
 #include "convolution/BinBuffer.h"
 
-#include "BuiltInResponse.h"
+#include "ConvolverBenchSupport.h"
 #include "EngineTiming.h"
 
 #include <FeroluneData.h>
@@ -47,43 +47,9 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int channels = 2;
-// Audio timed per benchmark iteration.
-constexpr double secondsPerIteration = 1.0;
-
+using namespace ConvolverBenchSupport;
 using EngineTiming::blockSizes;
 using EngineTiming::blockSizeArguments;
-
-const juce::AudioBuffer<float>& response() { return builtInResponse(); }
-
-// A second of seeded noise per channel, fed to every engine in blocks.
-struct Signal
-{
-    explicit Signal (int blockSize)
-        : source (channels, (int) sampleRate), block (channels, blockSize)
-    {
-        std::mt19937 rng (42);
-        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < source.getNumSamples(); ++i)
-                source.setSample (c, i, uniform (rng));
-    }
-
-    // Fills the block with the next stretch of the source.
-    void next()
-    {
-        const auto length = block.getNumSamples();
-        if (position + length > source.getNumSamples())
-            position = 0;
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, source, c, position, length);
-        position += length;
-    }
-
-    juce::AudioBuffer<float> source, block;
-    int position = 0;
-};
 
 using EngineTiming::results;
 
@@ -133,43 +99,7 @@ void ConvolverUniform (benchmark::State& state)
 template <typename... Configuration>
 void timeJuce (benchmark::State& state, const char* engine, Configuration... configuration)
 {
-    const auto blockSize = (int) state.range (0);
-    Signal signal (blockSize);
-    juce::dsp::Convolution convolution { configuration... };
-    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-
-    juce::AudioBuffer<float> copy;
-    copy.makeCopyOf (response());
-    convolution.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-
-    juce::dsp::AudioBlock<float> block (signal.block);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    const auto run = [&]
-    {
-        signal.next();
-        convolution.process (context);
-        benchmark::DoNotOptimize (signal.block.getReadPointer (0));
-    };
-
-    // The response is prepared on a background thread and picked up by
-    // process(); then the old and new engines cross-fade for a while. Time
-    // only the settled engine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (convolution.getCurrentIRSize() != response().getNumSamples() && std::chrono::steady_clock::now() < deadline)
-    {
-        run();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    if (convolution.getCurrentIRSize() != response().getNumSamples())
-    {
-        state.SkipWithError ("the impulse response never finished loading");
-        return;
-    }
-    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
-        run();
-
-    timeEngine (state, engine, blockSize, run);
+    timeJuceConvolution (state, engine, [] () -> const char* { return nullptr; }, configuration...);
 }
 
 void ConvolverJuceUniform (benchmark::State& state)

@@ -7,7 +7,7 @@
 // Same signal, response, blocks and figure (process CPU time of all threads
 // per second of stereo audio at 48 kHz, smallest repetition) as ConvolverBench.
 
-#include "BuiltInResponse.h"
+#include "ConvolverBenchSupport.h"
 #include "EngineTiming.h"
 
 #include <FeroluneData.h>
@@ -27,9 +27,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int channels = 2;
-constexpr double secondsPerIteration = 1.0;
+using namespace ConvolverBenchSupport;
 using EngineTiming::blockSizes;
 using EngineTiming::blockSizeArguments;
 
@@ -44,8 +42,6 @@ bool fftwMapped()
     return false;
 }
 
-const juce::AudioBuffer<float>& response() { return builtInResponse(); }
-
 // Set once a benchmark has seen libfftw3f mapped with its engine running
 // (JUCE may unload it again when the last engine goes).
 bool fftwSeen = false;
@@ -55,57 +51,12 @@ using EngineTiming::results;
 template <typename... Configuration>
 void timeJuce (benchmark::State& state, const char* engine, Configuration... configuration)
 {
-    const auto blockSize = (int) state.range (0);
-    juce::AudioBuffer<float> source (channels, (int) sampleRate), block (channels, blockSize);
-    std::mt19937 rng (42);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (c, i, uniform (rng));
-    int position = 0;
-
-    juce::dsp::Convolution convolution { configuration... };
-    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-    juce::AudioBuffer<float> copy;
-    copy.makeCopyOf (response());
-    convolution.loadImpulseResponse (std::move (copy), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-
-    juce::dsp::AudioBlock<float> audio (block);
-    juce::dsp::ProcessContextReplacing<float> context (audio);
-    const auto run = [&]
-    {
-        if (position + blockSize > source.getNumSamples())
-            position = 0;
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, source, c, position, blockSize);
-        position += blockSize;
-        convolution.process (context);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    };
-
-    // The response is prepared on a background thread; time only the settled engine.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (convolution.getCurrentIRSize() != response().getNumSamples() && std::chrono::steady_clock::now() < deadline)
-    {
-        run();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    if (convolution.getCurrentIRSize() != response().getNumSamples())
-    {
-        state.SkipWithError ("the impulse response never finished loading");
-        return;
-    }
-    if (! fftwMapped())
-    {
-        state.SkipWithError ("libfftw3f was not loaded: JUCE fell back to its own FFT");
-        return;
-    }
-    fftwSeen = true;
-    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
-        run();
-
-    EngineTiming::timeEngine (state, engine, blockSize, sampleRate, secondsPerIteration, run);
+    timeJuceConvolution (state, engine, [] () -> const char* {
+        if (! fftwMapped())
+            return "libfftw3f was not loaded: JUCE fell back to its own FFT";
+        fftwSeen = true;
+        return nullptr;
+    }, configuration...);
 }
 
 void FftwJuceUniform (benchmark::State& state) { timeJuce (state, "JuceUniform"); }
