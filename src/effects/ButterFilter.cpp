@@ -1,6 +1,5 @@
 #include "effects/ButterFilter.h"
 
-#include "effects/ButterCascade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,8 +296,6 @@ void Butter_Filter<Gliding>::process (const juce::dsp::AudioBlock<const float>& 
     for (auto ch = channelCount; ch < std::min (input.getNumChannels(), output.getNumChannels()); ++ch)
         if (input.getChannelPointer (ch) != output.getChannelPointer (ch))
             std::copy_n (input.getChannelPointer (ch), numSamples, output.getChannelPointer (ch));
-
-    sanitiseHistories();
 }
 
 template <bool Gliding>
@@ -307,39 +304,19 @@ void Butter_Filter<Gliding>::runSections (const juce::dsp::AudioBlock<const floa
                                           size_t channelCount, size_t start, size_t length) noexcept
 {
     const auto& bank = exchange.current();
+    const auto& kernels = cascadeKernels();
     size_t ch = 0;
 
     for (; ch + 1 < channelCount; ch += 2)
-        Cascade::runStereo (bank.sections.get(), bank.numStages,
-                            channels[ch].states.get(), channels[ch + 1].states.get(),
-                            input.getChannelPointer (ch) + start, input.getChannelPointer (ch + 1) + start,
-                            output.getChannelPointer (ch) + start, output.getChannelPointer (ch + 1) + start,
-                            length);
+        kernels.runStereo (bank.sections.get(), bank.numStages,
+                           channels[ch].states.get(), channels[ch + 1].states.get(),
+                           input.getChannelPointer (ch) + start, input.getChannelPointer (ch + 1) + start,
+                           output.getChannelPointer (ch) + start, output.getChannelPointer (ch + 1) + start,
+                           length);
 
     if (ch < channelCount)
-        Cascade::runMono (bank.sections.get(), bank.numStages, channels[ch].states.get(),
-                          input.getChannelPointer (ch) + start, output.getChannelPointer (ch) + start, length);
-}
-
-template <bool Gliding>
-void Butter_Filter<Gliding>::sanitiseHistories() noexcept
-{
-    const auto clean = [] (double& v) {
-        if (std::isnan (v))
-            v = 0.0;
-        else
-            v = std::clamp (v, -historyLimit, historyLimit);
-    };
-
-    for (auto& channel : channels)
-        for (int s = 0; s < channel.count; ++s)
-        {
-            auto& h = channel.states[(size_t) s];
-            clean (h.x2);
-            clean (h.y2);
-            clean (h.x1);
-            clean (h.y1);
-        }
+        kernels.runMono (bank.sections.get(), bank.numStages, channels[ch].states.get(),
+                         input.getChannelPointer (ch) + start, output.getChannelPointer (ch) + start, length);
 }
 
 template <bool Gliding>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/ButterCascade.h"
 #include "effects/ButterDesigner.h"
 #include "effects/ButterSectionExchange.h"
 #include "effects/ButterTypes.h"
@@ -78,13 +79,9 @@ public:
     // processing side: the histories of one channel.
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
-    // Histories are clamped to +-historyLimit (and NaN zeroed) after every
-    // block, so the filter recovers by itself from a runaway or a bad design.
-    // 1e5 is +100 dB re full scale: above a +20 dB input gain (+20 dB), the
-    // chained equaliser boosts (about +30 dB) and the inner section peaks of
-    // high-order designs (up to +31 dB for an order-16 band-stop), with margin
-    // to spare, so legitimate signal never reaches it and no block boundary clicks.
-    static constexpr double historyLimit = 1.0e5;
+    // Histories are clamped to +-historyLimit (and NaN zeroed) by the section
+    // loop (ButterCascade.h), so the filter recovers by itself from a runaway.
+    static constexpr double historyLimit = Filter::Butter::historyLimit;
     // The glide redesigns once per this many samples.
     static constexpr int glideInterval = 8;
 
@@ -102,7 +99,6 @@ private:
     void glideStep() noexcept;
     void runSections (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output,
                       size_t channelCount, size_t start, size_t length) noexcept;
-    void sanitiseHistories() noexcept;
 
     const FilterType type;
     const int maxOrder;

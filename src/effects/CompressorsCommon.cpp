@@ -86,8 +86,11 @@ float Common::gainReduction (float levelDb) const noexcept
 
 float Common::appliedGain (float reductionDb) const noexcept
 {
+    // 10^(dB/20) as e^(dB ln10/20): the same gain to float precision at half
+    // the cost of pow, which runs once per sample in every compressor.
+    constexpr double nepersPerDb = 0.11512925464970228420; // ln 10 / 20
     const double gainDb = (double) inputGain + (double) outputGain - (double) reductionDb;
-    return (float) std::pow (10.0, gainDb / 20.0);
+    return (float) std::exp (gainDb * nepersPerDb);
 }
 
 float Common::coefficient (float seconds, float sampleRate) noexcept

@@ -18,10 +18,26 @@ struct Expose
 };
 
 template struct Expose<&Filter::s1, &Filter::s2, &Filter::s3, &Filter::s4>;
+
+using Coefficients = std::array<Coefficient, 3>;
+Coefficients coefficientMembers() noexcept;
+
+template <Coefficient G, Coefficient R2, Coefficient H>
+struct ExposeCoefficients
+{
+    friend Coefficients coefficientMembers() noexcept { return { G, R2, H }; }
+};
+
+template struct ExposeCoefficients<&Filter::g, &Filter::R2, &Filter::h>;
 } // namespace
 
 Members members() noexcept
 {
     return stateMembers();
+}
+
+Coefficients coefficients() noexcept
+{
+    return coefficientMembers();
 }
 } // namespace LinkwitzRileyState

@@ -7,8 +7,34 @@
 
 namespace
 {
-// Samples exchanged between a block and the ring per run: a stack buffer of 1 kB.
-constexpr int exchangeRun = 256;
+// slots[i] -> destination[i] and source[i] * gain -> slots[i]. Source and
+// destination may be the same memory, the slots never overlap them. In runs of
+// 8 through registers, which GCC turns into vector code at -O2; x * 1 is x, so
+// a unit gain changes no bits.
+inline void exchangeWithSlots (float* slots, const float* source, float* destination, int count, float gain) noexcept
+{
+    constexpr int width = 8;
+    int i = 0;
+    for (; i + width <= count; i += width)
+    {
+        float entering[width], leaving[width];
+        for (int k = 0; k < width; ++k)
+            entering[k] = source[i + k] * gain;
+        for (int k = 0; k < width; ++k)
+            leaving[k] = slots[i + k];
+        for (int k = 0; k < width; ++k)
+            slots[i + k] = entering[k];
+        for (int k = 0; k < width; ++k)
+            destination[i + k] = leaving[k];
+    }
+    for (; i < count; ++i)
+    {
+        const auto entering = source[i] * gain;
+        const auto leaving = slots[i];
+        slots[i] = entering;
+        destination[i] = leaving;
+    }
+}
 
 enum ParameterIndex
 {
@@ -111,40 +137,23 @@ void SingleTapDelay::DelayMemory::clear() noexcept
 void SingleTapDelay::DelayMemory::delay (const float* source, float* destination, size_t count, size_t channel,
                                          float tapGain) noexcept
 {
-    const auto scaleInto = [tapGain] (float* to, const float* from, int num) noexcept {
-        if (tapGain != 1.0f)
-            juce::FloatVectorOperations::multiply (to, from, tapGain, num);
-        else if (to != from)
-            juce::FloatVectorOperations::copy (to, from, num);
-    };
-
     if (length == 0)
     {
-        scaleInto (destination, source, (int) count);
+        if (tapGain != 1.0f)
+            juce::FloatVectorOperations::multiply (destination, source, tapGain, (int) count);
+        else if (destination != source)
+            juce::FloatVectorOperations::copy (destination, source, (int) count);
         return;
     }
 
     // Each slot holds the (scaled) input of `length` samples ago: read it out,
-    // store the new input in its place. In place, the old slots wait in a
-    // small stack buffer.
+    // store the new input in its place, in one pass per contiguous run of slots.
     auto* slots = ring.getWritePointer ((int) channel);
     auto slot = nextSlot[channel];
-    const bool inPlace = source == destination;
-    float held[exchangeRun];
     while (count > 0)
     {
-        const auto run = (int) juce::jmin (count, (size_t) (length - slot), inPlace ? (size_t) exchangeRun : count);
-        if (inPlace)
-        {
-            juce::FloatVectorOperations::copy (held, slots + slot, run);
-            scaleInto (slots + slot, source, run);
-            juce::FloatVectorOperations::copy (destination, held, run);
-        }
-        else
-        {
-            juce::FloatVectorOperations::copy (destination, slots + slot, run);
-            scaleInto (slots + slot, source, run);
-        }
+        const auto run = (int) juce::jmin (count, (size_t) (length - slot));
+        exchangeWithSlots (slots + slot, source, destination, run, tapGain);
         source += run;
         destination += run;
         count -= (size_t) run;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -90,6 +91,45 @@ TEST (LinkwitzRiley4th, EachSideMatchesTheAnalyticResponse)
             }
         }
     }
+}
+
+// The stage runs its channels in pairs through its own loop; JUCE's
+// LinkwitzRileyFilter, fed one sample at a time, must give the same bits, for
+// one, two and three channels, both sides, over blocks of changing length.
+TEST (LinkwitzRiley4th, BlockLoopEqualsJuceFilterBitForBit)
+{
+    for (bool highPass : { false, true })
+        for (int channels : { 1, 2, 3 })
+        {
+            SCOPED_TRACE (std::string (highPass ? "high-pass, " : "low-pass, ") + std::to_string (channels) + " channels");
+            LinkwitzRiley4th stage (highPass, 200.0f);
+            prepareStage (stage, channels);
+
+            juce::dsp::LinkwitzRileyFilter<float> reference;
+            reference.setType (highPass ? juce::dsp::LinkwitzRileyFilterType::highpass
+                                        : juce::dsp::LinkwitzRileyFilterType::lowpass);
+            reference.prepare ({ rate, 512, (juce::uint32) channels });
+            reference.setCutoffFrequency (200.0f);
+
+            juce::Random random (11);
+            for (int length : { 1, 31, 64, 333, 512, 7 })
+            {
+                juce::AudioBuffer<float> buffer (channels, length);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                auto expected = buffer;
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        expected.setSample (ch, i, reference.processSample (ch, expected.getSample (ch, i)));
+
+                juce::dsp::AudioBlock<float> block (buffer);
+                stage.process (FXContext (block, nullptr));
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (0, std::memcmp (buffer.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) length))
+                        << "channel " << ch << ", block of " << length;
+            }
+        }
 }
 
 TEST (LinkwitzRiley4th, LowAndHighBandsSumToAFlatMagnitude)

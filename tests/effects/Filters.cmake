@@ -1,5 +1,6 @@
 # Butterworth design, filter object and stages.
 ferolune_sources(ferolune_tests
+    ButterCascadeTest.cpp
     ButterDesignTest.cpp
     ButterFilterTest.cpp
     RTButterworthTest.cpp

@@ -1,0 +1,421 @@
+// The section loop, compiled once per instruction set (ButterCascadeBaseline.cpp,
+// ButterCascadeAvx2.cpp). Every build computes each section's output with the
+// same operations in the same order, so all of them give the same bits.
+#include "effects/ButterCascade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#if FEROLUNE_CASCADE_PAIRS
+#include <immintrin.h>
+#endif
+
+namespace Filter::Butter::FEROLUNE_CASCADE_NAMESPACE
+{
+namespace
+{
+// Samples per pass: each group of sections runs over this many samples before
+// the next group starts, keeping its coefficients and histories in registers.
+// 64 stereo doubles fit in 1 kB of stack, well inside the L1 cache.
+constexpr size_t chunkLength = 64;
+
+#if defined(__GNUC__) || defined(__clang__)
+typedef double Double2 __attribute__ ((vector_size (16)));
+inline double lane (Double2 v, int i) noexcept { return v[i]; }
+#if FEROLUNE_CASCADE_PAIRS
+typedef double Double4 __attribute__ ((vector_size (32)));
+inline double lane (Double4 v, int i) noexcept { return v[i]; }
+#endif
+#else
+struct Double2
+{
+    double v[2];
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
+};
+inline double lane (Double2 v, int i) noexcept { return v.v[i]; }
+#endif
+
+// The loops over the sections of a group must be unrolled for the sections to
+// stay in registers; -O2 does not unroll them by itself.
+#if defined(__clang__)
+#define FEROLUNE_UNROLL _Pragma ("unroll")
+#elif defined(__GNUC__)
+#define FEROLUNE_UNROLL _Pragma ("GCC unroll 3")
+#else
+#define FEROLUNE_UNROLL
+#endif
+
+// Each step of a wavefront must be inlined for its sections to stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define FEROLUNE_ALWAYS_INLINE __attribute__ ((always_inline))
+#else
+#define FEROLUNE_ALWAYS_INLINE
+#endif
+
+template <typename T>
+inline T broadcast (double v) noexcept { return T { v, v }; }
+template <>
+inline double broadcast<double> (double v) noexcept { return v; }
+
+// One section's coefficients and history, held in registers while it runs.
+template <typename T>
+struct Section
+{
+    T b0, b1, b2, a1, a2;
+    T x1, x2, y1, y2;
+
+    // y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, ordered so that only the last
+    // multiply-subtract waits for the previous output.
+    inline T tick (T x) noexcept
+    {
+        const auto y = ((b0 * x + b1 * x1) + (b2 * x2 - a2 * y2)) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+template <typename T>
+inline void loadCoefficients (Section<T>& r, const Biquad& q) noexcept
+{
+    r.b0 = broadcast<T> (q.b0);
+    r.b1 = broadcast<T> (q.b1);
+    r.b2 = broadcast<T> (q.b2);
+    r.a1 = broadcast<T> (q.a1);
+    r.a2 = broadcast<T> (q.a2);
+}
+
+// A history value as it is kept between passes: within +-historyLimit, NaN as 0.
+inline double cleanHistory (double v) noexcept
+{
+    const auto clamped = std::min (std::max (v, -historyLimit), historyLimit);
+    return std::isnan (v) ? 0.0 : clamped;
+}
+
+// Histories of one section on the channels running together.
+struct MonoHistory
+{
+    BiquadState& h;
+
+    void load (Section<double>& r) const noexcept
+    {
+        r.x1 = h.x1;
+        r.x2 = h.x2;
+        r.y1 = h.y1;
+        r.y2 = h.y2;
+    }
+
+    void store (const Section<double>& r) const noexcept
+    {
+        h = { cleanHistory (r.x2), cleanHistory (r.y2), cleanHistory (r.x1), cleanHistory (r.y1) };
+    }
+};
+
+struct StereoHistory
+{
+    BiquadState& l;
+    BiquadState& r;
+
+    void load (Section<Double2>& s) const noexcept
+    {
+        s.x1 = Double2 { l.x1, r.x1 };
+        s.x2 = Double2 { l.x2, r.x2 };
+        s.y1 = Double2 { l.y1, r.y1 };
+        s.y2 = Double2 { l.y2, r.y2 };
+    }
+
+    void store (const Section<Double2>& s) const noexcept
+    {
+        storeLane (l, s, 0);
+        storeLane (r, s, 1);
+    }
+
+    template <typename T>
+    static void storeLane (BiquadState& h, const Section<T>& s, int i) noexcept
+    {
+        h = { cleanHistory (lane (s.x2, i)), cleanHistory (lane (s.y2, i)),
+              cleanHistory (lane (s.x1, i)), cleanHistory (lane (s.y1, i)) };
+    }
+};
+
+// Runs K consecutive sections over the buffer as a wavefront: in each step
+// section k handles sample step - k, whose input section k - 1 produced in the
+// step before and handed over in a register. The K recursions are independent
+// within a step, so the CPU overlaps them instead of waiting out one section's
+// feedback latency at a time; the buffer is read once and written once per step.
+template <int K, typename T>
+inline void runWavefront (Section<T>* r, T* buffer, size_t n) noexcept
+{
+    T carry[K > 1 ? K - 1 : 1] {}; // carry[k]: section k's latest output, the input of section k + 1
+
+    const auto step = [&] (size_t index, bool guarded) FEROLUNE_ALWAYS_INLINE {
+        FEROLUNE_UNROLL
+        for (int k = K - 1; k >= 1; --k)
+        {
+            if (guarded && ! (index >= (size_t) k && index - (size_t) k < n))
+                continue;
+            const auto y = r[k].tick (carry[k - 1]);
+            if (k == K - 1)
+                buffer[index - (size_t) k] = y;
+            else
+                carry[k] = y;
+        }
+
+        if (! guarded || index < n)
+        {
+            const auto y = r[0].tick (buffer[index]);
+            if (K == 1)
+                buffer[index] = y;
+            else
+                carry[0] = y;
+        }
+    };
+
+    const auto total = n + K - 1;
+    size_t index = 0;
+    for (; index < std::min (total, (size_t) K - 1); ++index)
+        step (index, true);
+    for (; index < n; ++index)
+        step (index, false);
+    for (; index < total; ++index)
+        step (index, true);
+}
+
+template <int K, typename T, typename HistoryAt>
+inline void runGroup (const Biquad* sections, int first, HistoryAt historyAt, T* buffer, size_t n) noexcept
+{
+    Section<T> r[K];
+    FEROLUNE_UNROLL
+    for (int k = 0; k < K; ++k)
+    {
+        loadCoefficients (r[k], sections[first + k]);
+        historyAt (first + k).load (r[k]);
+    }
+
+    runWavefront<K> (r, buffer, n);
+
+    FEROLUNE_UNROLL
+    for (int k = 0; k < K; ++k)
+        historyAt (first + k).store (r[k]);
+}
+
+// All sections over one chunk, in wavefront groups of three and two (four
+// already run out of the 16 vector registers of x86-64 and go slower); a single
+// section is left over only for a one-section cascade.
+template <typename T, typename HistoryAt>
+inline void runChunk (const Biquad* sections, int numStages, HistoryAt historyAt, T* buffer, size_t n) noexcept
+{
+    int s = 0;
+    while (numStages - s >= 5 || numStages - s == 3)
+    {
+        runGroup<3> (sections, s, historyAt, buffer, n);
+        s += 3;
+    }
+    for (; numStages - s >= 2; s += 2)
+        runGroup<2> (sections, s, historyAt, buffer, n);
+    if (s < numStages)
+        runGroup<1> (sections, s, historyAt, buffer, n);
+}
+
+#if FEROLUNE_CASCADE_PAIRS
+// Stereo with four doubles per register: a group of 2P sections runs as P
+// pairs, pair p holding section p in its low half and section P + p in its
+// high half, each half on both channels. Sections 0 .. P - 1 form one
+// wavefront in the low halves (section p handles sample step - p), sections
+// P .. 2P - 1 a second one in the high halves, running `lag` samples further
+// behind, fed by section P - 1's outputs through the buffer. So pair p's input
+// is pair p - 1's output of the step before, whole, and only pair 0 mixes
+// halves. The lag keeps the loop-carried chain (pair 0 -> ... -> pair P - 1
+// -> pair 0 through memory) below one step's work.
+template <>
+inline Double4 broadcast<Double4> (double v) noexcept { return Double4 { v, v, v, v }; }
+
+inline Double4 halves (Double2 low, Double2 high) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+}
+inline Double2 lowHalf (Double4 v) noexcept { return _mm256_castpd256_pd128 (v); }
+inline Double2 highHalf (Double4 v) noexcept { return _mm256_extractf128_pd (v, 1); }
+
+inline Double4 pairOf (double low, double high) noexcept { return Double4 { low, low, high, high }; }
+
+inline void loadPair (Section<Double4>& r, const Biquad& low, const Biquad& high,
+                      const StereoHistory& lowHistory, const StereoHistory& highHistory) noexcept
+{
+    r.b0 = pairOf (low.b0, high.b0);
+    r.b1 = pairOf (low.b1, high.b1);
+    r.b2 = pairOf (low.b2, high.b2);
+    r.a1 = pairOf (low.a1, high.a1);
+    r.a2 = pairOf (low.a2, high.a2);
+
+    const auto& ll = lowHistory.l;
+    const auto& lr = lowHistory.r;
+    const auto& hl = highHistory.l;
+    const auto& hr = highHistory.r;
+    r.x1 = Double4 { ll.x1, lr.x1, hl.x1, hr.x1 };
+    r.x2 = Double4 { ll.x2, lr.x2, hl.x2, hr.x2 };
+    r.y1 = Double4 { ll.y1, lr.y1, hl.y1, hr.y1 };
+    r.y2 = Double4 { ll.y2, lr.y2, hl.y2, hr.y2 };
+}
+
+inline void storePair (const Section<Double4>& r, const StereoHistory& lowHistory, const StereoHistory& highHistory) noexcept
+{
+    StereoHistory::storeLane (lowHistory.l, r, 0);
+    StereoHistory::storeLane (lowHistory.r, r, 1);
+    StereoHistory::storeLane (highHistory.l, r, 2);
+    StereoHistory::storeLane (highHistory.r, r, 3);
+}
+
+// Lanes of a pair whose sections have a sample to handle in this step.
+inline Double4 laneMask (bool low, bool high) noexcept
+{
+    const long long l = low ? -1 : 0, h = high ? -1 : 0;
+    return _mm256_castsi256_pd (_mm256_set_epi64x (h, h, l, l));
+}
+
+template <int P, int Lag, typename HistoryAt>
+inline void runPairs (const Biquad* sections, int first, HistoryAt historyAt, Double2* buffer, size_t n) noexcept
+{
+    Section<Double4> r[P];
+    FEROLUNE_UNROLL
+    for (int p = 0; p < P; ++p)
+        loadPair (r[p], sections[first + p], sections[first + P + p], historyAt (first + p), historyAt (first + P + p));
+
+    Double4 y[P] {}; // pair p's latest output
+    const Double2 zero {};
+
+    // buffer[j] holds input sample j until pair 0 has read it, then section
+    // P - 1's output for sample j until the high halves have read it, then the
+    // group's output for sample j.
+    // Guarded steps (the ramps at both ends) leave the lanes with no sample untouched.
+    const auto step = [&] (size_t index, auto guardedSteps) FEROLUNE_ALWAYS_INLINE {
+        constexpr bool guarded = decltype (guardedSteps)::value;
+        FEROLUNE_UNROLL
+        for (int p = P - 1; p >= 0; --p)
+        {
+            Double4 in;
+            if (p > 0)
+                in = y[p - 1];
+            else
+            {
+                const auto midIndex = index - (size_t) (P + Lag); // wraps when not yet valid
+                const auto low = ! guarded || index < n ? buffer[index] : zero;
+                const auto high = ! guarded || (index >= (size_t) (P + Lag) && midIndex < n) ? buffer[midIndex] : zero;
+                in = halves (low, high);
+            }
+
+            if constexpr (! guarded)
+                y[p] = r[p].tick (in);
+            else
+            {
+                const auto lowValid = index >= (size_t) p && index - (size_t) p < n;
+                const auto highStart = (size_t) (P + Lag + p);
+                const auto highValid = index >= highStart && index - highStart < n;
+                const auto keep = r[p];
+                y[p] = r[p].tick (in);
+                const auto mask = laneMask (lowValid, highValid);
+                r[p].x1 = _mm256_blendv_pd (keep.x1, r[p].x1, mask);
+                r[p].x2 = _mm256_blendv_pd (keep.x2, r[p].x2, mask);
+                r[p].y1 = _mm256_blendv_pd (keep.y1, r[p].y1, mask);
+                r[p].y2 = _mm256_blendv_pd (keep.y2, r[p].y2, mask);
+            }
+        }
+
+        const auto midIndex = index - (size_t) (P - 1);
+        if (! guarded || (index >= (size_t) (P - 1) && midIndex < n))
+            buffer[midIndex] = lowHalf (y[P - 1]);
+
+        const auto outIndex = index - (size_t) (2 * P - 1 + Lag);
+        if (! guarded || (index >= (size_t) (2 * P - 1 + Lag) && outIndex < n))
+            buffer[outIndex] = highHalf (y[P - 1]);
+    };
+
+    constexpr auto rampLength = (size_t) (2 * P - 1 + Lag); // steps before every section has started
+    const auto total = n + rampLength;
+    size_t index = 0;
+    for (; index < std::min (n, rampLength); ++index)
+        step (index, std::true_type {});
+    for (; index < n; ++index)
+        step (index, std::false_type {});
+    for (; index < total; ++index)
+        step (index, std::true_type {});
+
+    FEROLUNE_UNROLL
+    for (int p = 0; p < P; ++p)
+        storePair (r[p], historyAt (first + p), historyAt (first + P + p));
+}
+
+// Below this many samples the ramps of the pair wavefront outweigh its gain.
+constexpr size_t shortestPairRun = 24;
+constexpr int pairLag = 4;
+
+template <typename HistoryAt>
+inline void runStereoChunk (const Biquad* sections, int numStages, HistoryAt historyAt, Double2* buffer, size_t n) noexcept
+{
+    int s = 0;
+    if (n >= shortestPairRun)
+    {
+        for (; numStages - s >= 4; s += 4)
+            runPairs<2, pairLag> (sections, s, historyAt, buffer, n);
+    }
+    runChunk (sections + s, numStages - s, [historyAt, s] (int k) { return historyAt (s + k); }, buffer, n);
+}
+#else
+template <typename HistoryAt>
+inline void runStereoChunk (const Biquad* sections, int numStages, HistoryAt historyAt, Double2* buffer, size_t n) noexcept
+{
+    runChunk (sections, numStages, historyAt, buffer, n);
+}
+#endif
+void runMono (const Biquad* sections, int numStages, BiquadState* states,
+              const float* input, float* output, size_t length) noexcept
+{
+    double buffer[chunkLength];
+    const auto historyAt = [states] (int s) { return MonoHistory { states[s] }; };
+
+    for (size_t done = 0; done < length; done += chunkLength)
+    {
+        const auto n = std::min (chunkLength, length - done);
+
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = (double) input[done + i];
+
+        runChunk (sections, numStages, historyAt, buffer, n);
+
+        for (size_t i = 0; i < n; ++i)
+            output[done + i] = (float) buffer[i];
+    }
+}
+
+void runStereo (const Biquad* sections, int numStages, BiquadState* leftStates, BiquadState* rightStates,
+                const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
+                size_t length) noexcept
+{
+    Double2 buffer[chunkLength];
+    const auto historyAt = [leftStates, rightStates] (int s) { return StereoHistory { leftStates[s], rightStates[s] }; };
+
+    for (size_t done = 0; done < length; done += chunkLength)
+    {
+        const auto n = std::min (chunkLength, length - done);
+
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = Double2 { (double) leftInput[done + i], (double) rightInput[done + i] };
+
+        runStereoChunk (sections, numStages, historyAt, buffer, n);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            leftOutput[done + i] = (float) lane (buffer[i], 0);
+            rightOutput[done + i] = (float) lane (buffer[i], 1);
+        }
+    }
+}
+} // namespace
+
+const CascadeKernels kernels { runMono, runStereo };
+} // namespace Filter::Butter::FEROLUNE_CASCADE_NAMESPACE
