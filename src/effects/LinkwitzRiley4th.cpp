@@ -54,7 +54,9 @@ void LinkwitzRiley4th::applyStateRule()
 
 void LinkwitzRiley4th::takePendingCoefficients()
 {
-    if (! coefficientsPending.exchange (false) || state != StageState::Active)
+    // A plain load first: the exchange is a locked instruction, and nearly every block has nothing pending.
+    if (! coefficientsPending.load (std::memory_order_relaxed) || ! coefficientsPending.exchange (false)
+        || state != StageState::Active)
         return;
 
     // The cutoff may have moved again since the state was decided; design only a valid one.

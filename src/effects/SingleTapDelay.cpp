@@ -204,7 +204,10 @@ SingleTapDelay::DelayMemory* SingleTapDelay::acquireMemory() noexcept
 
 void SingleTapDelay::releaseMemory() noexcept
 {
-    memoryInUse.store (nullptr);
+    // release: every use of the line happens before replaceMemory sees it free.
+    // (acquireMemory's store stays sequentially consistent: it must be seen
+    // before the line is read back, which only a full fence orders.)
+    memoryInUse.store (nullptr, std::memory_order_release);
 }
 
 void SingleTapDelay::clearMemory() noexcept
