@@ -9,6 +9,8 @@
 
 #if FEROLUNE_CASCADE_PAIRS
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace Filter::Butter::FEROLUNE_CASCADE_NAMESPACE
@@ -97,6 +99,29 @@ inline double cleanHistory (double v) noexcept
     return std::isnan (v) ? 0.0 : clamped;
 }
 
+// The same for every lane at once. (max returns its second operand when the
+// first is NaN; the NaN mask then makes it 0.)
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+inline Double2 cleanHistory (Double2 v) noexcept
+{
+    const auto clamped = _mm_min_pd (_mm_max_pd (v, _mm_set1_pd (-historyLimit)), _mm_set1_pd (historyLimit));
+    return _mm_andnot_pd (_mm_cmpunord_pd (v, v), clamped);
+}
+#else
+inline Double2 cleanHistory (Double2 v) noexcept
+{
+    return Double2 { { cleanHistory (lane (v, 0)), cleanHistory (lane (v, 1)) } };
+}
+#endif
+
+#if FEROLUNE_CASCADE_PAIRS
+inline Double4 cleanHistory (Double4 v) noexcept
+{
+    const auto clamped = _mm256_min_pd (_mm256_max_pd (v, _mm256_set1_pd (-historyLimit)), _mm256_set1_pd (historyLimit));
+    return _mm256_andnot_pd (_mm256_cmp_pd (v, v, _CMP_UNORD_Q), clamped);
+}
+#endif
+
 // Histories of one section on the channels running together.
 struct MonoHistory
 {
@@ -131,15 +156,17 @@ struct StereoHistory
 
     void store (const Section<Double2>& s) const noexcept
     {
-        storeLane (l, s, 0);
-        storeLane (r, s, 1);
+        storeLanes (s, { &l, &r });
     }
 
-    template <typename T>
-    static void storeLane (BiquadState& h, const Section<T>& s, int i) noexcept
+    // Lane i of the section's histories, cleaned, into *states[i].
+    template <typename T, size_t N>
+    static void storeLanes (const Section<T>& s, BiquadState* const (&states)[N]) noexcept
     {
-        h = { cleanHistory (lane (s.x2, i)), cleanHistory (lane (s.y2, i)),
-              cleanHistory (lane (s.x1, i)), cleanHistory (lane (s.y1, i)) };
+        const auto x2 = cleanHistory (s.x2), y2 = cleanHistory (s.y2);
+        const auto x1 = cleanHistory (s.x1), y1 = cleanHistory (s.y1);
+        for (int i = 0; i < (int) N; ++i)
+            *states[i] = { lane (x2, i), lane (y2, i), lane (x1, i), lane (y1, i) };
     }
 };
 
@@ -265,10 +292,7 @@ inline void loadPair (Section<Double4>& r, const Biquad& low, const Biquad& high
 
 inline void storePair (const Section<Double4>& r, const StereoHistory& lowHistory, const StereoHistory& highHistory) noexcept
 {
-    StereoHistory::storeLane (lowHistory.l, r, 0);
-    StereoHistory::storeLane (lowHistory.r, r, 1);
-    StereoHistory::storeLane (highHistory.l, r, 2);
-    StereoHistory::storeLane (highHistory.r, r, 3);
+    StereoHistory::storeLanes (r, { &lowHistory.l, &lowHistory.r, &highHistory.l, &highHistory.r });
 }
 
 // Lanes of a pair whose sections have a sample to handle in this step.
