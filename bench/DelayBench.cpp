@@ -1,5 +1,5 @@
 // The vocal chain's two multi-tap delays, run alone on seeded stereo noise at
-// 48 kHz in host blocks of 64 and 512 samples:
+// 48 kHz in host blocks of 32, 64, 512 and 1024 samples:
 //
 //   Doubler  eight taps of 9.4-23.7 ms, each detuned by up to +-0.12 semitones and panned
 //   Echo     six taps of 0.25-0.875 s, each through a sixth-order Butterworth low-pass and panned
@@ -81,5 +81,5 @@ void DelayDoubler (benchmark::State& state) { runDelay (state, doublerTaps); }
 void DelayEcho (benchmark::State& state) { runDelay (state, echoTaps); }
 } // namespace
 
-BENCHMARK (DelayDoubler)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
-BENCHMARK (DelayEcho)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+BENCHMARK (DelayDoubler)->Arg (32)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
+BENCHMARK (DelayEcho)->Arg (32)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
