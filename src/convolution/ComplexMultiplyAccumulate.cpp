@@ -3,6 +3,10 @@
 #include "convolution/PartitionBins.h"
 #include "convolution/BinBuffer.h"
 
+#if FEROLUNE_MAC_AVX2
+    #include "convolution/ComplexMultiplyAccumulateAvx2.h"
+#endif
+
 #if defined(__SSE__) || defined(_M_X64)
     #include <xmmintrin.h>
     #define FEROLUNE_MAC_SSE 1
@@ -114,7 +118,13 @@ void complexMultiplyAccumulate (float* sumRe, float* sumIm,
                                 const float* bRe, const float* bIm,
                                 std::size_t bins) noexcept
 {
-    for (auto i = accumulateVectors (sumRe, sumIm, aRe, aIm, bRe, bIm, bins); i < bins; ++i)
+    std::size_t i = 0;
+#if FEROLUNE_MAC_AVX2
+    if (avx2::available())
+        i = avx2::accumulateVectors (sumRe, sumIm, aRe, aIm, bRe, bIm, bins);
+#endif
+    i += accumulateVectors (sumRe + i, sumIm + i, aRe + i, aIm + i, bRe + i, bIm + i, bins - i);
+    for (; i < bins; ++i)
     {
         sumRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
         sumIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
@@ -128,12 +138,27 @@ void complexMultiplyAccumulate (float* sumRe, float* sumIm,
                                 const float* dRe, const float* dIm,
                                 std::size_t bins) noexcept
 {
-    for (auto i = accumulateVectorPairs (sumRe, sumIm, aRe, aIm, bRe, bIm, cRe, cIm, dRe, dIm, bins); i < bins; ++i)
+    std::size_t i = 0;
+#if FEROLUNE_MAC_AVX2
+    if (avx2::available())
+        i = avx2::accumulateVectorPairs (sumRe, sumIm, aRe, aIm, bRe, bIm, cRe, cIm, dRe, dIm, bins);
+#endif
+    i += accumulateVectorPairs (sumRe + i, sumIm + i, aRe + i, aIm + i, bRe + i, bIm + i,
+                                cRe + i, cIm + i, dRe + i, dIm + i, bins - i);
+    for (; i < bins; ++i)
     {
         sumRe[i] += (aRe[i] * bRe[i] - aIm[i] * bIm[i]) + (cRe[i] * dRe[i] - cIm[i] * dIm[i]);
         sumIm[i] += (aRe[i] * bIm[i] + aIm[i] * bRe[i]) + (cRe[i] * dIm[i] + cIm[i] * dRe[i]);
     }
 }
+
+#if FEROLUNE_MAC_AVX2
+bool avx2::available() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("avx2");
+    return supported;
+}
+#endif
 
 void multiplyAccumulatePartitions (SpectrumBuffer& sum,
                                    const PartitionBins& response, std::size_t firstSegment,
