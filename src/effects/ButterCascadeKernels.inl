@@ -259,9 +259,6 @@ inline void runChunk (const Biquad* sections, int numStages, HistoryAt historyAt
 // is pair p - 1's output of the step before, whole, and only pair 0 mixes
 // halves. The lag keeps the loop-carried chain (pair 0 -> ... -> pair P - 1
 // -> pair 0 through memory) below one step's work.
-template <>
-inline Double4 broadcast<Double4> (double v) noexcept { return Double4 { v, v, v, v }; }
-
 inline Double4 halves (Double2 low, Double2 high) noexcept
 {
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
