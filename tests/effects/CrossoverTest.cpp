@@ -2,6 +2,8 @@
 #include "effects/LinkwitzRileyState.h"
 #include "effects/MultibandCompressor.h"
 #include "processor/DryBufferPool.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -253,10 +255,7 @@ TEST (MultibandCompressor, CompressesOnlyTheBandsWhoseCompressorRuns)
     for (double frequency : { 150.0, 6000.0 })
     {
         SCOPED_TRACE (frequency);
-        juce::AudioBuffer<float> buffer (2, 4800);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 4800; ++i)
-                buffer.setSample (ch, i, (float) std::sin (2.0 * pi * frequency * i / rate));
+        auto buffer = TestSignals::sineBuffer (2, 4800, frequency, rate);
         juce::dsp::AudioBlock<float> whole (buffer);
         for (int start = 0; start < 4800; start += blockSize)
         {
@@ -264,10 +263,7 @@ TEST (MultibandCompressor, CompressesOnlyTheBandsWhoseCompressorRuns)
             multiband.process (FXContext (block, &signal.pool));
         }
         // Level of the last 1600 samples (whole periods of both test tones).
-        double sumOfSquares = 0.0;
-        for (int i = 3200; i < 4800; ++i)
-            sumOfSquares += (double) buffer.getSample (1, i) * buffer.getSample (1, i);
-        const auto levelDb = 10.0 * std::log10 (sumOfSquares / 1600.0 / 0.5);
+        const auto levelDb = Levels::powerToDb (Levels::meanSquare (buffer, 1, 3200, 4800) / 0.5);
         EXPECT_NEAR (levelDb, expectedDb (frequency), 0.05);
     }
 }

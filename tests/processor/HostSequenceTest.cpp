@@ -2,6 +2,7 @@
 // preparation, non-finite input and parameter values, empty blocks, a
 // bypassed block between tails, and re-preparations around offline bounces.
 #include "ProcessorHarness.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ std::vector<float> renderSine (ProcessorHarness& h, double sampleRate, int block
     {
         const auto length = std::min (block, total - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, length);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (start + i) / sampleRate);
-            view.setSample (0, i, x);
-            view.setSample (1, i, x);
-        }
+        TestSignals::fillSine (view, hz, sampleRate, amplitude, start);
         h.process (view);
         out.insert (out.end(), view.getReadPointer (0), view.getReadPointer (0) + length);
     }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+// Level and gain measurements for the DSP tests, summed in double.
+namespace Levels
+{
+// An amplitude ratio in dB.
+inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+// A power (energy) ratio in dB.
+inline double powerToDb (double power) { return 10.0 * std::log10 (power); }
+
+// Sum of the squares of samples [first, end) of one channel, in double.
+inline double energy (const juce::AudioBuffer<float>& buffer, int channel, int first, int end)
+{
+    double sum = 0.0;
+    for (int i = first; i < end; ++i)
+    {
+        const auto x = (double) buffer.getSample (channel, i);
+        sum += x * x;
+    }
+    return sum;
+}
+
+// Mean square of samples [first, end) of one channel.
+inline double meanSquare (const juce::AudioBuffer<float>& buffer, int channel, int first, int end)
+{
+    return energy (buffer, channel, first, end) / (double) (end - first);
+}
+
+// RMS level in dB of samples [first, end) of one channel (full-scale sine: -3 dB).
+inline double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int first, int end)
+{
+    return powerToDb (meanSquare (buffer, channel, first, end));
+}
+
+// Peak level in dB of `length` samples of one channel from `first`.
+inline double peakDb (const juce::AudioBuffer<float>& buffer, int channel, int first, int length)
+{
+    return toDb (buffer.getMagnitude (channel, first, length));
+}
+
+// Gain in dB from `input` to `output` over samples [first, end) of one channel, by RMS.
+inline double gainDb (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channel,
+                      int first, int end)
+{
+    return powerToDb (energy (output, channel, first, end) / energy (input, channel, first, end));
+}
+} // namespace Levels
