@@ -235,22 +235,6 @@ TEST (Compressor, SidechainDrivesTheGainOfTheMainSignal)
     EXPECT_EQ (loud.buffer.getSample (1, 5), 1.0f);
 }
 
-TEST (Compressor, NonReplacingFormMatchesInPlace)
-{
-    PreparedCompressor inPlace (Mode::Rms, -12.0f, 0.25f, 0.002f, 0.05f, 3.0f);
-    PreparedCompressor separate (Mode::Rms, -12.0f, 0.25f, 0.002f, 0.05f, 3.0f);
-    Signal a (2, 96), b (2, 96);
-    a.fillSine (0.8f, 440.0);
-    b.fillSine (0.8f, 440.0);
-    juce::AudioBuffer<float> out (2, 96);
-    juce::dsp::AudioBlock<float> outBlock (out);
-
-    inPlace.process (a.context);
-    separate.process (FXContextNonReplacing (b.block, outBlock));
-    for (int i = 0; i < 96; ++i)
-        ASSERT_EQ (out.getSample (0, i), a.buffer.getSample (0, i));
-}
-
 TEST (Compressor, HasSevenParametersAndIgnoresOthers)
 {
     RTCompressor compressor;

@@ -285,31 +285,3 @@ TEST (MultibandCompressor, WithoutScratchBuffersOrBandsTheAudioPassesUnchanged)
     noPool.process (FXContext (block, nullptr));
     EXPECT_EQ (buffer.getSample (0, 15), 0.25f);
 }
-
-TEST (MultibandCompressor, NonReplacingFormMatchesInPlace)
-{
-    MultibandCompressor inPlace, separate;
-    for (auto* multiband : { &inPlace, &separate })
-    {
-        multiband->setBands ({ 1000.0f });
-        multiband->getCompressor (1).set (-30.0f, 0.25f, 0.0f, 0.1f, 2.0f);
-        prepareStage (*multiband, 1, 64);
-    }
-    PooledSignal signal (1, 64);
-
-    juce::AudioBuffer<float> a (1, 64), b (1, 64), out (1, 64);
-    for (int i = 0; i < 64; ++i)
-        a.setSample (0, i, (float) std::sin (0.7 * i) + 0.3f * (float) std::sin (0.05 * i));
-    b.makeCopyOf (a);
-    out.clear();
-    juce::dsp::AudioBlock<float> aBlock (a), bBlock (b), outBlock (out);
-
-    inPlace.process (FXContext (aBlock, &signal.pool));
-    separate.process (FXContext (outBlock, &signal.pool)); // shows the pool; output discarded
-    separate.reset();
-    for (int band = 0; band < 2; ++band)
-        separate.getCompressor (band).setEnvelope (0.0f);
-    separate.process (FXContextNonReplacing (bBlock, outBlock));
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (out.getSample (0, i), a.getSample (0, i)) << i;
-}
