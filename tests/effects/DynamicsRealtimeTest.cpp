@@ -7,6 +7,7 @@
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 #include "AllocationCounter.h"
+#include "Levels.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,7 @@ struct NoiseBlock
 
     void refill() { TestSignals::fillNoise (buffer, random, 0.5f); }
 
-    bool isFinite() const
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-        return true;
-    }
+    bool isFinite() const { return Levels::allFinite (buffer); }
 
     DryBufferPool pool;
     juce::AudioBuffer<float> buffer;

@@ -15,6 +15,7 @@
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 #include "AllocationCounter.h"
+#include "Levels.h"
 #include "TestSignals.h"
 
 #include <FeroluneData.h>
@@ -195,15 +196,6 @@ juce::AudioBuffer<float> silence (int channels, int samples)
     return buffer;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& buffer, int first = 0)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = first; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
-
 int seconds (double s) { return (int) std::ceil (s * rate); }
 } // namespace
 
@@ -320,7 +312,7 @@ TYPED_TEST (StageClaims, NanBlockIsRecoveredFrom)
                 this->runInPlace (*poisoned, after, blockSize);
                 this->runInPlace (*clean, afterCopy, blockSize);
 
-                ASSERT_TRUE (allFinite (after, settled));
+                ASSERT_TRUE (Levels::allFinite (after, settled));
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = settled; i < after.getNumSamples(); ++i)
                         ASSERT_NEAR (after.getSample (ch, i), afterCopy.getSample (ch, i), 1.0e-4f)
@@ -389,7 +381,7 @@ TYPED_TEST (StageClaims, ProcessingAllocatesNothing)
             allocations = counter.getCount();
         }
         EXPECT_EQ (allocations, 0u);
-        EXPECT_TRUE (allFinite (signal));
-        EXPECT_TRUE (allFinite (output));
+        EXPECT_TRUE (Levels::allFinite (signal));
+        EXPECT_TRUE (Levels::allFinite (output));
     }
 }

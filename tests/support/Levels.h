@@ -7,6 +7,17 @@
 // Level and gain measurements for the DSP tests, summed in double.
 namespace Levels
 {
+// True when every sample of every channel from `first` on is finite.
+template <typename Sample>
+bool allFinite (const juce::AudioBuffer<Sample>& buffer, int first = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = first; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
 // An amplitude ratio in dB.
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 

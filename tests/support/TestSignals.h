@@ -31,11 +31,12 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double
 }
 
 // As fillSine, with the amplitude applied in double before the one rounding to float.
-inline void fillSinePrecise (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, double amplitude)
+inline void fillSinePrecise (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, double amplitude,
+                             int firstSample = 0)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, (float) (amplitude * sineAt (frequency, sampleRate, i)));
+            buffer.setSample (ch, i, (float) (amplitude * sineAt (frequency, sampleRate, firstSample + i)));
 }
 
 // A buffer of `channels` x `samples` holding a sine on every channel.
