@@ -1,12 +1,8 @@
-#include "chain/VocalTaps.h"
-#include "effects/MinorPitchShifter.h"
 #include "effects/MultibandCompressor.h"
 #include "effects/RTCompressor.h"
-#include "effects/RTGain.h"
 #include "effects/RTPan.h"
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
-#include "AllocationCounter.h"
 #include "Levels.h"
 #include "TestSignals.h"
 
@@ -46,41 +42,6 @@ struct NoiseBlock
     std::mt19937 random { 7 };
 };
 } // namespace
-
-TEST (DynamicsStages, ProcessingAllocatesNothingOnceThePoolIsWarm)
-{
-    RTCompressor perSample (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f, 0.0f, 0.0f, RTCompressor::DetectorMode::PerSample);
-    RTCompressor rms (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f);
-    RTGain gain (1.5f);
-    RTPan pan;
-    MinorPitchShifter shifter;
-    MultibandCompressor multiband;
-    SuperTapDelay doubler, echo;
-    shifter.setParameter (0, 0.5f);
-    multiband.setBands ({ 2000.0f });
-    VocalTaps::addTo (doubler, VocalTaps::doubler);
-    VocalTaps::addTo (echo, VocalTaps::echo);
-
-    FX* stages[] = { &perSample, &rms, &gain, &pan, &shifter, &multiband, &doubler, &echo };
-    for (auto* stage : stages)
-        prepareStage (*stage);
-
-    NoiseBlock signal;
-    const auto runAll = [&] {
-        for (auto* stage : stages)
-            stage->process (FXContext (signal.block, &signal.pool));
-        pan.setParameter (0, -pan.getParameter (0) + 0.3f); // ramps move during the counted blocks
-        doubler.processBypassed (FXContext (signal.block, &signal.pool));
-        echo.reset();
-    };
-    runAll(); // warm-up
-
-    ScopedAllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        runAll();
-    EXPECT_EQ (counter.getCount(), 0u);
-    EXPECT_TRUE (signal.isFinite());
-}
 
 TEST (DynamicsStagesConcurrency, SettersOnAnotherThreadWhileProcessing)
 {

@@ -35,11 +35,13 @@ constexpr int maxBlock = 512;
 // Each trait makes one stage, set up as that stage's own tests set it up, and
 // names how long its output may ring on after the input stops (the tail) and
 // how long its state remembers the input (the tail, or the compressors'
-// envelope release).
-// Stages take mono and stereo blocks unless their trait says otherwise.
+// envelope release). Stages take mono and stereo blocks, and keep their
+// settings while processing, unless their trait says otherwise.
 struct MonoOrStereo
 {
     static std::vector<int> channelCounts() { return { 1, 2 }; }
+    // Changes a setting between blocks, as a host moving a control would.
+    static void move (FX&, int /*step*/) {}
 };
 
 template <RTCompressor::DetectorMode Mode>
@@ -51,6 +53,18 @@ struct CompressorStage : MonoOrStereo
     }
     static constexpr double tailSeconds = 0.0;   // a gain on the input: silence stays silence at once
     static constexpr double memorySeconds = 0.5; // ten times the 50 ms release
+};
+
+// The vocal chain's kind of setting: a lower threshold, slower release, harder knee.
+template <RTCompressor::DetectorMode Mode>
+struct DeepCompressorStage : MonoOrStereo
+{
+    static std::unique_ptr<FX> make()
+    {
+        return std::make_unique<RTCompressor> (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f, 0.0f, 0.0f, Mode);
+    }
+    static constexpr double tailSeconds = 0.0;
+    static constexpr double memorySeconds = 1.0; // ten times the 100 ms release
 };
 
 struct GainStage : MonoOrStereo
@@ -70,6 +84,8 @@ struct PanStage
         pan->setParameter (0, 0.3f);
         return pan;
     }
+    // Swings the pan between blocks, so its gain ramps run while processing.
+    static void move (FX& pan, int) { pan.setParameter (0, -pan.getParameter (0) + 0.3f); }
     static constexpr double tailSeconds = 0.0;
     static constexpr double memorySeconds = tailSeconds;
 };
@@ -97,6 +113,19 @@ struct MultibandStage : MonoOrStereo
     }
     static constexpr double tailSeconds = 0.05;  // fourth-order crossover ringing
     static constexpr double memorySeconds = 1.0; // ten times the high band's 100 ms release
+};
+
+// Two bands split at 2 kHz with the compressors as they come.
+struct PlainMultibandStage : MonoOrStereo
+{
+    static std::unique_ptr<FX> make()
+    {
+        auto multiband = std::make_unique<MultibandCompressor>();
+        multiband->setBands ({ 2000.0f });
+        return multiband;
+    }
+    static constexpr double tailSeconds = 0.05;
+    static constexpr double memorySeconds = 2.0; // ample for the default compressors' release
 };
 
 template <size_t N>
@@ -246,7 +275,9 @@ using EveryStage = testing::Types<CompressorStage<RTCompressor::DetectorMode::Pe
                                   CompressorStage<RTCompressor::DetectorMode::Rms>,
                                   CompressorStage<RTCompressor::DetectorMode::Peak>,
                                   CompressorStage<RTCompressor::DetectorMode::MeanAbs>,
-                                  GainStage, PanStage, PitchShifterStage, MultibandStage, DoublerStage, EchoStage,
+                                  DeepCompressorStage<RTCompressor::DetectorMode::PerSample>,
+                                  DeepCompressorStage<RTCompressor::DetectorMode::Rms>, GainStage, PanStage,
+                                  PitchShifterStage, MultibandStage, PlainMultibandStage, DoublerStage, EchoStage,
                                   HighShelfStage, GlidingBandShelfStage, LowPassStage, CrossoverSideStage<false>,
                                   CrossoverSideStage<true>, ReverbStage>;
 TYPED_TEST_SUITE (StageClaims, EveryStage);
@@ -356,26 +387,35 @@ TYPED_TEST (StageClaims, NonReplacingFormEqualsInPlace)
 }
 
 // Once a first block has run, processing in place, non-replacing, bypassed and
-// resetting allocate nothing, at any block size up to the prepared one.
+// resetting allocate nothing, at any block size up to the prepared one, while
+// the trait moves a setting between blocks.
 TYPED_TEST (StageClaims, ProcessingAllocatesNothing)
 {
     for (int channels : TypeParam::channelCounts())
     {
         SCOPED_TRACE (testing::Message() << channels << " channels");
         auto stage = this->prepared (channels);
-        auto signal = busySignal (channels, maxBlock, 7);
+        const auto fresh = busySignal (channels, maxBlock, 7);
+        auto signal = fresh;
         auto output = silence (channels, maxBlock);
         this->runInPlace (*stage, signal, maxBlock);
 
         std::size_t allocations = 0;
         {
             ScopedAllocationCounter counter;
-            for (int blockSize : { maxBlock, 1, 37, 256 })
+            int step = 0;
+            for (int round = 0; round < 5; ++round)
             {
-                this->runInPlace (*stage, signal, blockSize);
-                this->runNonReplacing (*stage, signal, output, blockSize);
-                juce::dsp::AudioBlock<float> block (signal);
-                stage->processBypassed (FXContext (block, &this->pool));
+                for (int blockSize : { maxBlock, 1, 37, 256 })
+                {
+                    for (int ch = 0; ch < channels; ++ch)
+                        juce::FloatVectorOperations::copy (signal.getWritePointer (ch), fresh.getReadPointer (ch), maxBlock);
+                    TypeParam::move (*stage, step++);
+                    this->runInPlace (*stage, signal, blockSize);
+                    this->runNonReplacing (*stage, signal, output, blockSize);
+                    juce::dsp::AudioBlock<float> block (signal);
+                    stage->processBypassed (FXContext (block, &this->pool));
+                }
                 stage->reset();
             }
             allocations = counter.getCount();
