@@ -150,41 +150,38 @@ struct EchoStage : MonoOrStereo
     static constexpr double memorySeconds = tailSeconds;
 };
 
-struct HighShelfStage : MonoOrStereo
+// A Butterworth stage: `setUp` gives its settings, `moveSetting` the setter a
+// host would move; it rings for `tailMilliseconds`.
+template <typename Filter, void (*setUp) (Filter&), void (*moveSetting) (Filter&, int), int tailMilliseconds>
+struct ButterworthStage : MonoOrStereo
 {
     static std::unique_ptr<FX> make()
     {
-        auto shelf = std::make_unique<RTButterHighShelf_<false>>();
-        shelf->set (2000.0f, 2.0f, 9.0f);
-        return shelf;
+        auto filter = std::make_unique<Filter>();
+        setUp (*filter);
+        return filter;
     }
-    static constexpr double tailSeconds = 0.05;
+    static void move (FX& stage, int step) { moveSetting (static_cast<Filter&> (stage), step); }
+    static constexpr double tailSeconds = tailMilliseconds / 1000.0;
     static constexpr double memorySeconds = tailSeconds;
 };
 
-struct GlidingBandShelfStage : MonoOrStereo
-{
-    static std::unique_ptr<FX> make()
-    {
-        auto shelf = std::make_unique<RTButterBandShelf_<true>>();
-        shelf->set (1700.0f, 3.0f, 0.73529f, 3.0f);
-        return shelf;
-    }
-    static constexpr double tailSeconds = 0.1;
-    static constexpr double memorySeconds = tailSeconds;
-};
+void setHighShelf (RTButterHighShelf_<false>& shelf) { shelf.set (2000.0f, 2.0f, 9.0f); }
+void moveHighShelf (RTButterHighShelf_<false>& shelf, int step) { shelf.setFrequency (500.0f + 100.0f * (float) (step % 20)); } // designs at once
 
-struct LowPassStage : MonoOrStereo
+void setBandShelf (RTButterBandShelf_<true>& shelf) { shelf.set (1700.0f, 3.0f, 0.73529f, 3.0f); }
+void moveBandShelf (RTButterBandShelf_<true>& shelf, int step) // glides on the audio thread
 {
-    static std::unique_ptr<FX> make()
-    {
-        auto lowPass = std::make_unique<RTButterLowPass_<false>>();
-        lowPass->set (1000.0f, 4.0f);
-        return lowPass;
-    }
-    static constexpr double tailSeconds = 0.05;
-    static constexpr double memorySeconds = tailSeconds;
-};
+    shelf.setGain ((float) (step % 20));
+    shelf.setFrequency (1000.0f + 50.0f * (float) (step % 20));
+}
+
+void setLowPass (RTButterLowPass_<false>& lowPass) { lowPass.setFrequency (1000.0f); }
+void moveLowPass (RTButterLowPass_<false>& lowPass, int step) { lowPass.setOrder (4.0f + (float) (step % 3)); } // inside [3, 6]: no rebuild
+
+using HighShelfStage = ButterworthStage<RTButterHighShelf_<false>, setHighShelf, moveHighShelf, 50>;
+using GlidingBandShelfStage = ButterworthStage<RTButterBandShelf_<true>, setBandShelf, moveBandShelf, 100>;
+using LowPassStage = ButterworthStage<RTButterLowPass_<false>, setLowPass, moveLowPass, 50>;
 
 template <bool HighPass>
 struct CrossoverSideStage : MonoOrStereo
