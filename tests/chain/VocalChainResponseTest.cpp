@@ -40,10 +40,7 @@ struct Vocal : ProcessorHarness
 
     juce::AudioBuffer<float> impulseResponse (double seconds)
     {
-        juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-        audio.clear();
-        audio.setSample (0, 0, 0.5f);
-        audio.setSample (1, 0, 0.5f);
+        auto audio = TestSignals::impulse (2, (int) (seconds * rate), 0, 0.5f);
         run (audio);
         return audio;
     }

@@ -42,10 +42,7 @@ struct DelayFixture
 
     juce::AudioBuffer<float> impulseResponse (int length, int blockSize)
     {
-        juce::AudioBuffer<float> signal (2, length);
-        signal.clear();
-        signal.setSample (0, 0, 1.0f);
-        signal.setSample (1, 0, 1.0f);
+        auto signal = TestSignals::impulse (2, length);
         run (signal, blockSize);
         return signal;
     }

@@ -15,16 +15,19 @@
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 #include "AllocationCounter.h"
+#include "FailureDump.h"
 #include "Levels.h"
 #include "TestSignals.h"
 
 #include <FeroluneData.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -223,6 +226,15 @@ juce::AudioBuffer<float> silence (int channels, int samples)
 }
 
 int seconds (double s) { return (int) std::ceil (s * rate); }
+
+// A file name for a failing case: the claim, the stage's place in the type list and the channel count.
+std::string dumpName (const char* claim, int channels)
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    auto suite = std::string (test->test_suite_name());
+    std::replace (suite.begin(), suite.end(), '/', '_'); // "StageClaims/3"
+    return std::string (claim) + "_" + suite + "_" + std::to_string (channels) + "ch";
+}
 } // namespace
 
 template <typename Trait>
@@ -296,6 +308,11 @@ TYPED_TEST (StageClaims, SilenceInGivesSilenceOutAfterTheTail)
         this->runInPlace (*stage, after, 256);
         for (int ch = 0; ch < channels; ++ch)
             EXPECT_LT (after.getMagnitude (ch, 0, after.getNumSamples()), 1.0e-6f) << "channel " << ch; // -120 dBFS
+        if (this->HasFailure())
+        {
+            FailureDump::writeWav (dumpName ("tail", channels), tail, rate);
+            FailureDump::writeWav (dumpName ("afterTail", channels), after, rate);
+        }
     }
 }
 
@@ -340,11 +357,23 @@ TYPED_TEST (StageClaims, NanBlockIsRecoveredFrom)
                 this->runInPlace (*poisoned, after, blockSize);
                 this->runInPlace (*clean, afterCopy, blockSize);
 
-                ASSERT_TRUE (Levels::allFinite (after, settled));
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = settled; i < after.getNumSamples(); ++i)
-                        ASSERT_NEAR (after.getSample (ch, i), afterCopy.getSample (ch, i), 1.0e-4f)
-                            << "channel " << ch << " sample " << i;
+                const auto recovered = [&] {
+                    if (! Levels::allFinite (after, settled))
+                        return testing::AssertionFailure() << "non-finite output after the stage's memory";
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = settled; i < after.getNumSamples(); ++i)
+                            if (std::abs (after.getSample (ch, i) - afterCopy.getSample (ch, i)) > 1.0e-4f)
+                                return testing::AssertionFailure() << "channel " << ch << " sample " << i << ": "
+                                                                   << after.getSample (ch, i) << " where a clean stage gives "
+                                                                   << afterCopy.getSample (ch, i);
+                    return testing::AssertionSuccess();
+                }();
+                if (! recovered)
+                {
+                    FailureDump::writeWav (dumpName ("recovering", channels), after, rate);
+                    FailureDump::writeWav (dumpName ("clean", channels), afterCopy, rate);
+                }
+                ASSERT_TRUE (recovered);
             }
 }
 
