@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-// Level and gain measurements for the DSP tests, summed in double.
+// Level measurements for the DSP tests, summed in double, and dB conversions.
 namespace Levels
 {
 // True when every sample of every channel from `first` on is finite.
@@ -42,22 +42,9 @@ inline double meanSquare (const juce::AudioBuffer<float>& buffer, int channel, i
     return energy (buffer, channel, first, end) / (double) (end - first);
 }
 
-// RMS level in dB of samples [first, end) of one channel (full-scale sine: -3 dB).
-inline double rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int first, int end)
-{
-    return powerToDb (meanSquare (buffer, channel, first, end));
-}
-
 // Peak level in dB of `length` samples of one channel from `first`.
 inline double peakDb (const juce::AudioBuffer<float>& buffer, int channel, int first, int length)
 {
     return toDb (buffer.getMagnitude (channel, first, length));
-}
-
-// Gain in dB from `input` to `output` over samples [first, end) of one channel, by RMS.
-inline double gainDb (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channel,
-                      int first, int end)
-{
-    return powerToDb (energy (output, channel, first, end) / energy (input, channel, first, end));
 }
 } // namespace Levels
