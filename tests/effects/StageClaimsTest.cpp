@@ -243,8 +243,8 @@ class StageClaims : public testing::Test
 protected:
     StageClaims() { pool.allocateUnallocated (2, maxBlock); }
 
-    // A stage of the trait's kind, prepared for `channels` at 48 kHz, with a
-    // scratch pool the size of its largest block.
+    // A stage of the trait's kind, prepared for `channels` at 48 kHz and blocks
+    // of up to 512 samples; the fixture's pool lends it scratch buffers that size.
     std::unique_ptr<FX> prepared (int channels)
     {
         auto stage = Trait::make();
@@ -291,7 +291,7 @@ using EveryStage = testing::Types<CompressorStage<RTCompressor::DetectorMode::Pe
                                   CrossoverSideStage<true>, ReverbStage>;
 TYPED_TEST_SUITE (StageClaims, EveryStage);
 
-// After a loud input stops, the output is exactly silent once the tail has passed.
+// After a loud input stops, the output stays below -120 dBFS once the tail has passed.
 TYPED_TEST (StageClaims, SilenceInGivesSilenceOutAfterTheTail)
 {
     for (int channels : TypeParam::channelCounts())
