@@ -8,12 +8,12 @@
 // `cpu_per_audio_s` is the CPU time per second of stereo audio:
 //   ferolune_bench --benchmark_filter=Delay
 
+#include "chain/VocalTaps.h"
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <random>
 
 namespace
@@ -22,30 +22,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int channels = 2;
 constexpr int samplesPerIteration = 48000; // one second
 
-struct TapValues { float time, pitch, gainDb, cutoff, pan; };
-
-constexpr TapValues doublerTaps[] = {
-    { 0.0094f, 0.03f, -7.3f, -1.0f, -0.1f }, { 0.016f, -0.03f, -12.1f, -1.0f, 0.107f },
-    { 0.0237f, -0.06f, -6.1f, -1.0f, 0.107f }, { 0.021f, 0.06f, -13.3f, -1.0f, -0.1f },
-    { 0.0094f, 0.09f, -5.9f, -1.0f, -0.14f }, { 0.016f, -0.09f, -12.1f, -1.0f, 0.157f },
-    { 0.0237f, 0.12f, -6.0f, -1.0f, 0.157f }, { 0.021f, -0.12f, -11.9f, -1.0f, -0.14f },
-};
-
-constexpr TapValues echoTaps[] = {
-    { 0.25f, 0.0f, -10.0f, 1100.0f, -0.14f }, { 0.375f, 0.0f, -10.0f, 1500.0f, 0.14f },
-    { 0.5f, 0.0f, -16.0f, 1500.0f, 0.1f }, { 0.625f, 0.0f, -16.0f, 1000.0f, -0.1f },
-    { 0.75f, 0.0f, -20.0f, 700.0f, 0.0f }, { 0.875f, 0.0f, -26.1f, 500.0f, 0.0f },
-};
-
 template <size_t N>
-void runDelay (benchmark::State& state, const TapValues (&taps)[N])
+void runDelay (benchmark::State& state, const std::array<VocalTap, N>& taps)
 {
     const auto blockSize = (int) state.range (0);
 
     SuperTapDelay delay;
-    delay.setNumTaps ((int) N);
-    for (const auto& t : taps)
-        delay.addTap (std::make_unique<SingleTapDelay> (t.time, t.pitch, std::pow (10.0f, t.gainDb / 20.0f), t.cutoff, t.pan));
+    VocalTaps::addTo (delay, taps);
     delay.sampleRate = (float) sampleRate;
     delay.prepare ({ sampleRate, (juce::uint32) blockSize, channels });
 
@@ -77,8 +60,8 @@ void runDelay (benchmark::State& state, const TapValues (&taps)[N])
         benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void DelayDoubler (benchmark::State& state) { runDelay (state, doublerTaps); }
-void DelayEcho (benchmark::State& state) { runDelay (state, echoTaps); }
+void DelayDoubler (benchmark::State& state) { runDelay (state, VocalTaps::doubler); }
+void DelayEcho (benchmark::State& state) { runDelay (state, VocalTaps::echo); }
 } // namespace
 
 BENCHMARK (DelayDoubler)->Arg (32)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);

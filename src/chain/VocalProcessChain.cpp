@@ -30,14 +30,6 @@ float wetScale (const std::array<VocalTap, N>& taps) noexcept
     return sum / (1.0f + sum);
 }
 
-template <size_t N>
-void addTaps (SuperTapDelay& delay, const std::array<VocalTap, N>& taps)
-{
-    delay.setNumTaps ((int) N);
-    for (const auto& tap : taps)
-        delay.addTap (std::make_unique<SingleTapDelay> (tap.time, tap.pitch, VocalTaps::linearGain (tap.gainDb), tap.cutoff, tap.pan));
-}
-
 // Gender moves the input high-pass and the outer low-mid cuts: {female, male}.
 constexpr float genderHighPass[] { 80.0f, 70.0f };
 constexpr float genderLowCut[] { 180.0f, 150.0f };
@@ -102,8 +94,8 @@ void VocalProcessChain::prepare (const juce::dsp::ProcessSpec& spec)
     installCallbacks();
 }
 
-void VocalProcessChain::addEchoTaps() { addTaps (echo().get<0>(), VocalTaps::echo); }
-void VocalProcessChain::addDoublerTaps() { addTaps (doubler().get<0>(), VocalTaps::doubler); }
+void VocalProcessChain::addEchoTaps() { VocalTaps::addTo (echo().get<0>(), VocalTaps::echo); }
+void VocalProcessChain::addDoublerTaps() { VocalTaps::addTo (doubler().get<0>(), VocalTaps::doubler); }
 
 void VocalProcessChain::configureDeEsser()
 {

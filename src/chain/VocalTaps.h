@@ -1,7 +1,10 @@
 #pragma once
 
+#include "effects/SuperTapDelay.h"
+
 #include <array>
 #include <cmath>
+#include <memory>
 
 // The delay taps of the doubler and the echo: time (s), pitch (semitones),
 // gain (dB), low-pass cutoff (Hz, <= 0 for none), pan (-1 left .. +1 right).
@@ -38,5 +41,14 @@ inline constexpr std::array<VocalTap, 8> doubler { {
 inline float linearGain (float decibels) noexcept
 {
     return std::pow (10.0f, decibels / 20.0f);
+}
+
+// Gives the delay one slot per tap and fills them; message thread (allocates).
+template <size_t N>
+void addTo (SuperTapDelay& delay, const std::array<VocalTap, N>& taps)
+{
+    delay.setNumTaps ((int) N);
+    for (const auto& tap : taps)
+        delay.addTap (std::make_unique<SingleTapDelay> (tap.time, tap.pitch, linearGain (tap.gainDb), tap.cutoff, tap.pan));
 }
 } // namespace VocalTaps

@@ -48,14 +48,14 @@ auto& valueOf (Processor& processor)
 }
 
 template <size_t... Index>
-void bindMacroSliders (Processor& processor, std::array<juce::Slider, 10>& sliders, std::index_sequence<Index...>)
+void bindMacroSliders (Processor& processor, Editor::Sliders& sliders, std::index_sequence<Index...>)
 {
     // No reset gesture on the macro sliders; they move continuously.
     (valueOf<Index> (processor).recognizeSlider (&sliders[Index], RTPreset::ShiftClickDisabled, 0.0), ...);
 }
 
 template <size_t... Index>
-void watchMacros (ValueReadout& readout, Processor& processor, std::array<juce::Slider, 10>& sliders, EditorLanguage language,
+void watchMacros (ValueReadout& readout, Processor& processor, Editor::Sliders& sliders, EditorLanguage language,
                   std::index_sequence<Index...>)
 {
     (readout.watch (sliders[Index], [&processor, language] {
@@ -63,7 +63,7 @@ void watchMacros (ValueReadout& readout, Processor& processor, std::array<juce::
     }), ...);
 }
 
-const char* const sliderIds[] { "power", "focus", "fat", "doubler", "reverb", "delay", "clarity", "deEss", "inputGain", "outputGain" };
+const char* const sliderIds[Editor::numSliders] { "power", "focus", "fat", "doubler", "reverb", "delay", "clarity", "deEss", "inputGain", "outputGain" };
 } // namespace
 
 Editor::Settings Editor::Settings::fromSystem()
@@ -76,26 +76,57 @@ Editor::Editor (Processor& p) : Editor (p, Settings::fromSystem()) {}
 Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), processorRef (p)
 {
     english = PreferredLanguage::languageOf (settings.preferredLanguage) == EditorLanguage::english;
-    const auto language = getLanguage();
 
+    setUpBackground();
+    setUpFont();
+    setUpPresetBox (settings.userDataRoot);
+    setUpGenderSwitch();
+    setUpButtons();
+    setUpMacroBars();
+
+    ready = true;
+    if (processorRef.hasPreset())
+        connectControls();
+
+    setUpBarLooks();
+    setUpMeters();
+    setUpGainKnobs();
+    watchValues();
+
+    setResizable (false, false);
+    setSize (editorWidth, editorHeight);
+    startTimer (pollMs);
+}
+
+void Editor::setUpBackground()
+{
     background = parseBackground (english);
     background->setComponentID ("background");
     addAndMakeVisible (*background);
+}
 
+void Editor::setUpFont()
+{
     // The editor's typeface: DejaVu Sans, 10 px with a little letter spacing.
     font = std::make_unique<juce::Font> (juce::Typeface::createSystemTypefaceFor (FeroluneData::DejaVuSans_ttf, (size_t) FeroluneData::DejaVuSans_ttfSize));
     font->setExtraKerningFactor (fontKerning);
     font->setHeight (fontHeight);
     font->setStyleFlags (juce::Font::plain);
     presetBoxLook.setFont (font.get());
+}
 
-    presetBox = std::make_unique<Box> (p.getPreset(), PresetBoxStateLink::to (p), settings.userDataRoot);
+void Editor::setUpPresetBox (const juce::File& userDataRoot)
+{
+    presetBox = std::make_unique<Box> (processorRef.getPreset(), PresetBoxStateLink::to (processorRef), userDataRoot);
     presetBox->setComponentID ("presetBox");
     presetBox->setLookAndFeel (&presetBoxLook);
     registerFactoryPresets (*presetBox);
     presetBox->factoryPresetsAdded();
     addAndMakeVisible (*presetBox);
+}
 
+void Editor::setUpGenderSwitch()
+{
     // Up is Gender off, down is Gender on.
     genderButton.setComponentID ("gender");
     setButtonImages (genderButton, FEROLUNE_IMAGE (switch_up), FEROLUNE_IMAGE (switch_down), FEROLUNE_IMAGE (switch_up_2x),
@@ -103,6 +134,11 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     genderButton.setClickingTogglesState (true);
     genderButton.onClick = [this] { valueOf<genderIndex> (processorRef).setPlainValueAndNotify (genderButton.getToggleState(), false); };
     addAndMakeVisible (genderButton);
+}
+
+void Editor::setUpButtons()
+{
+    const auto language = getLanguage();
 
     previousButton.setComponentID ("previous");
     nextButton.setComponentID ("next");
@@ -132,20 +168,23 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
         updateSliderLooks (! bypassed);
         processorRef.setBypassSwitch (bypassed);
     };
+}
 
+// Names every slider, bars and knobs, then shows the bars; the knobs follow once their look exists.
+void Editor::setUpMacroBars()
+{
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i].setComponentID (sliderIds[i]);
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < numMacroSliders; ++i)
     {
         sliders[i].setSliderStyle (juce::Slider::LinearVertical);
         sliders[i].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         addAndMakeVisible (sliders[i]);
     }
+}
 
-    ready = true;
-    if (processorRef.hasPreset())
-        connectControls();
-
+void Editor::setUpBarLooks()
+{
     barLooks[green] = std::make_unique<FilmstripBar> (FeroluneData::bar_green_png, FeroluneData::bar_green_pngSize, EditorLayout::barFrames, false);
     barLooks[magenta] = std::make_unique<FilmstripBar> (FeroluneData::bar_magenta_png, FeroluneData::bar_magenta_pngSize, EditorLayout::barFrames, false);
     barLooks[yellow] = std::make_unique<FilmstripBar> (FeroluneData::bar_yellow_png, FeroluneData::bar_yellow_pngSize, EditorLayout::barFrames, false);
@@ -155,7 +194,11 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     barLooks[yellow]->setDenseImage (FeroluneData::bar_yellow_2x_png, FeroluneData::bar_yellow_2x_pngSize);
     barLooks[grey]->setDenseImage (FeroluneData::bar_grey_2x_png, FeroluneData::bar_grey_2x_pngSize);
     updateSliderLooks (! processorRef.isBypassSwitchOn());
+}
 
+void Editor::setUpMeters()
+{
+    auto& p = processorRef;
     meterLook = std::make_unique<FilmstripMeter> (FeroluneData::meter_png, FeroluneData::meter_pngSize, EditorLayout::meterFrames);
     meterLook->setDenseImage (FeroluneData::meter_2x_png, FeroluneData::meter_2x_pngSize);
     inputMeter.setComponentID ("inputMeter");
@@ -171,9 +214,12 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
         meter->refresh(); // the first paint shows the level, not the meter's initial 0 dB
         addAndMakeVisible (*meter);
     }
+}
 
+void Editor::setUpGainKnobs()
+{
     knobLook = std::make_unique<SVGRotator> (nullptr, FeroluneData::knob_svg, nullptr);
-    for (size_t i = 8; i < 10; ++i)
+    for (auto i : { inputGainSlider, outputGainSlider })
     {
         sliders[i].setSliderStyle (juce::Slider::Rotary);
         sliders[i].setRotaryParameters (EditorLayout::knobStartAngle, EditorLayout::knobEndAngle, true);
@@ -181,12 +227,6 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
         sliders[i].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         addAndMakeVisible (sliders[i]);
     }
-
-    watchValues();
-
-    setResizable (false, false);
-    setSize (editorWidth, editorHeight);
-    startTimer (pollMs);
 }
 
 Editor::~Editor()
@@ -230,8 +270,8 @@ void Editor::setUpTextButton (DenseImageButton& button, juce::Label& label, cons
 void Editor::updateSliderLooks (bool active)
 {
     // Power green, Focus and Fat magenta, the rest yellow.
-    static constexpr BarLook colours[8] { green, magenta, magenta, yellow, yellow, yellow, yellow, yellow };
-    for (size_t i = 0; i < 8; ++i)
+    static constexpr BarLook colours[numMacroSliders] { green, magenta, magenta, yellow, yellow, yellow, yellow, yellow };
+    for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setLookAndFeel (barLooks[active ? colours[i] : grey].get());
 }
 
@@ -262,10 +302,10 @@ void Editor::resized()
     deleteLabel.setBounds (EditorLayout::deleteLabel);
     bypassButton.setBounds (EditorLayout::bypassButton);
     bypassLabel.setBounds (EditorLayout::bypassLabel);
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setBounds (macroSliders[i]);
-    sliders[8].setBounds (inputGainKnob);
-    sliders[9].setBounds (outputGainKnob);
+    sliders[inputGainSlider].setBounds (inputGainKnob);
+    sliders[outputGainSlider].setBounds (outputGainKnob);
 
     knobLook->setKnobSize (knobSize);
 }
@@ -273,10 +313,10 @@ void Editor::resized()
 void Editor::connectControls()
 {
     valueOf<genderIndex> (processorRef).recognizeButton (&genderButton);
-    bindMacroSliders (processorRef, sliders, std::make_index_sequence<8> {});
+    bindMacroSliders (processorRef, sliders, std::make_index_sequence<numMacroSliders> {});
     // The gain knobs move in whole dB; double-click or Shift-click returns them to 0 dB.
-    valueOf<inputGainIndex> (processorRef).recognizeSlider (&sliders[8], RTPreset::DoubleClickOrShiftClick, 1.0);
-    valueOf<outputGainIndex> (processorRef).recognizeSlider (&sliders[9], RTPreset::DoubleClickOrShiftClick, 1.0);
+    valueOf<inputGainIndex> (processorRef).recognizeSlider (&sliders[inputGainSlider], RTPreset::DoubleClickOrShiftClick, 1.0);
+    valueOf<outputGainIndex> (processorRef).recognizeSlider (&sliders[outputGainSlider], RTPreset::DoubleClickOrShiftClick, 1.0);
 }
 
 void Editor::writeEditorState (juce::XmlElement& state)
@@ -304,11 +344,11 @@ void Editor::watchValues()
     auto& p = processorRef;
     readout = std::make_unique<ValueReadout> (*font);
     readout->setComponentID ("readout");
-    watchMacros (*readout, p, sliders, language, std::make_index_sequence<8> {});
-    readout->watch (sliders[8], [&p, language] {
+    watchMacros (*readout, p, sliders, language, std::make_index_sequence<numMacroSliders> {});
+    readout->watch (sliders[inputGainSlider], [&p, language] {
         return p.hasPreset() ? ReadoutText::gain (false, valueOf<inputGainIndex> (p).getPlainValue(), language) : juce::String();
     });
-    readout->watch (sliders[9], [&p, language] {
+    readout->watch (sliders[outputGainSlider], [&p, language] {
         return p.hasPreset() ? ReadoutText::gain (true, valueOf<outputGainIndex> (p).getPlainValue(), language) : juce::String();
     });
     readout->watch (genderButton, [&p, language] {

@@ -50,6 +50,16 @@ public:
 
     EditorLanguage getLanguage() const noexcept { return english ? EditorLanguage::english : EditorLanguage::portuguese; }
 
+    // Places in `sliders`: the eight macro bars in parameter order, then the two gain knobs.
+    enum SliderIndex : size_t
+    {
+        numMacroSliders = 8,
+        inputGainSlider = numMacroSliders,
+        outputGainSlider,
+        numSliders
+    };
+    using Sliders = std::array<juce::Slider, numSliders>;
+
 private:
     using Box = PresetHandler<FerolunePresetType>;
     enum BarLook
@@ -59,6 +69,17 @@ private:
         yellow,
         grey
     };
+
+    // Set-up steps of the constructor, in the order it runs them.
+    void setUpBackground();
+    void setUpFont();
+    void setUpPresetBox (const juce::File& userDataRoot);
+    void setUpGenderSwitch();
+    void setUpButtons();
+    void setUpMacroBars();
+    void setUpBarLooks();
+    void setUpMeters();
+    void setUpGainKnobs();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -72,7 +93,7 @@ private:
     Processor& processorRef;
     std::unique_ptr<juce::Drawable> background;
     // Power, Focus, Fat, Doubler, Reverb, Delay, Clarity, De-Ess, Input_Gain, Output_Gain.
-    std::array<juce::Slider, 10> sliders;
+    Sliders sliders;
     DenseImageButton genderButton;
     std::unique_ptr<SVGRotator> knobLook;
     DenseImageButton previousButton, nextButton;

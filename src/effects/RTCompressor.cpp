@@ -1,4 +1,5 @@
 #include "effects/RTCompressor.h"
+#include "util/MeanChannelRms.h"
 
 #include <cmath>
 
@@ -25,23 +26,13 @@ float toDb (float magnitude) noexcept
     return 20.0f * std::log10 (magnitude + Compressors::Common::epsilon);
 }
 
+// Each square is taken in double and rounded to float before a single-precision
+// add; non-finite samples are skipped but still counted.
 float rmsLevel (const ConstBlock& block) noexcept
 {
-    const auto channels = block.getNumChannels();
-    const auto samples = block.getNumSamples();
-    float sumOfChannelRms = 0.0f;
-
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        const auto* x = block.getChannelPointer (ch);
-        float sumOfSquares = 0.0f;
-        for (size_t i = 0; i < samples; ++i)
-            if (std::isfinite (x[i]))
-                sumOfSquares += (float) ((double) x[i] * (double) x[i]);
-        sumOfChannelRms += std::sqrt (sumOfSquares / (float) samples);
-    }
-
-    return sumOfChannelRms / (float) channels;
+    return meanChannelRms<float> (
+        block.getNumChannels(), block.getNumSamples(), [&block] (size_t ch) { return block.getChannelPointer (ch); },
+        [] (float sum, float x) { return std::isfinite (x) ? sum + (float) ((double) x * (double) x) : sum; });
 }
 
 float peakLevel (const ConstBlock& block) noexcept

@@ -85,11 +85,7 @@ void PresetHandlerBase::valueChanged (juce::Value& value)
 
     if (const auto* factory = findFactoryPreset (name))
     {
-        if (factory->valid)
-        {
-            applyPreset (*factory->xml);
-            setPresetName (factory->name);
-        }
+        loadFactoryPreset (*factory);
         setCurrentName (name);
         return;
     }
@@ -127,17 +123,22 @@ void PresetHandlerBase::loadSteppedEntry()
 
     if (const auto* factory = findFactoryPreset (text))
     {
-        if (factory->valid)
-        {
-            applyPreset (*factory->xml);
-            setPresetName (factory->name);
+        if (loadFactoryPreset (*factory))
             setCurrentName (text);
-        }
         return;
     }
 
     if (loadUserPreset (text))
         setCurrentName (text);
+}
+
+bool PresetHandlerBase::loadFactoryPreset (const PresetDefault& factory)
+{
+    if (! factory.valid)
+        return false;
+    applyPreset (*factory.xml);
+    setPresetName (factory.name);
+    return true;
 }
 
 bool PresetHandlerBase::loadUserPreset (const juce::String& name)

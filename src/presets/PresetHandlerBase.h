@@ -105,6 +105,8 @@ private:
     void timerCallback() override;
 
     const PresetDefault* findFactoryPreset (const juce::String& name) const;
+    // Applies a valid factory preset and takes its name; false (and no change) for an invalid one.
+    bool loadFactoryPreset (const PresetDefault& factory);
     // Loads the entry the box now shows after an arrow step.
     void loadSteppedEntry();
     // Folder, user list and current name from root's "PresetHandler" element; false without one.

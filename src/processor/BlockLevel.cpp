@@ -1,4 +1,5 @@
 #include "processor/BlockLevel.h"
+#include "util/MeanChannelRms.h"
 
 #include <cmath>
 
@@ -9,17 +10,9 @@ float blockLevel (const juce::dsp::AudioBlock<float>& block) noexcept
     if (channels == 0 || samples == 0)
         return 0.0f;
 
-    float sumOfChannelRms = 0.0f;
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        const auto* x = block.getChannelPointer (ch);
-        float sum = 0.0f;
-        for (size_t i = 0; i < samples; ++i)
-            if (std::isfinite (x[i]))
-                sum = (float) ((double) sum + (double) x[i] * (double) x[i]);
-        sumOfChannelRms += std::sqrt (sum / (float) samples);
-    }
-    return sumOfChannelRms / (float) channels;
+    return meanChannelRms<float> (
+        channels, samples, [&block] (size_t ch) { return block.getChannelPointer (ch); },
+        [] (float sum, float x) { return std::isfinite (x) ? (float) ((double) sum + (double) x * (double) x) : sum; });
 }
 
 float blockLevel (const juce::AudioBuffer<double>& buffer) noexcept
@@ -29,14 +22,7 @@ float blockLevel (const juce::AudioBuffer<double>& buffer) noexcept
     if (channels == 0 || samples == 0 || buffer.hasBeenCleared())
         return 0.0f;
 
-    float sumOfChannelRms = 0.0f;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* x = buffer.getReadPointer (ch);
-        double sum = 0.0;
-        for (int i = 0; i < samples; ++i)
-            sum += x[i] * x[i];
-        sumOfChannelRms += (float) std::sqrt (sum / samples);
-    }
-    return sumOfChannelRms / (float) channels;
+    return meanChannelRms<double> (
+        (size_t) channels, (size_t) samples, [&buffer] (size_t ch) { return buffer.getReadPointer ((int) ch); },
+        [] (double sum, double x) { return sum + x * x; });
 }

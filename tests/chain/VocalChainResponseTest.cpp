@@ -1,4 +1,6 @@
+#include "Levels.h"
 #include "ProcessorHarness.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +40,7 @@ struct Vocal : ProcessorHarness
 
     juce::AudioBuffer<float> impulseResponse (double seconds)
     {
-        juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-        audio.clear();
-        audio.setSample (0, 0, 0.5f);
-        audio.setSample (1, 0, 0.5f);
+        auto audio = TestSignals::impulse (2, (int) (seconds * rate), 0, 0.5f);
         run (audio);
         return audio;
     }
@@ -49,10 +48,7 @@ struct Vocal : ProcessorHarness
 
 double energy (const juce::AudioBuffer<float>& audio, int channel, double from, double to)
 {
-    double sum = 0.0;
-    for (int i = (int) (from * rate); i < juce::jmin (audio.getNumSamples(), (int) (to * rate)); ++i)
-        sum += (double) audio.getSample (channel, i) * audio.getSample (channel, i);
-    return sum;
+    return Levels::energy (audio, channel, (int) (from * rate), juce::jmin (audio.getNumSamples(), (int) (to * rate)));
 }
 
 double energyBoth (const juce::AudioBuffer<float>& audio, double from, double to)
@@ -60,7 +56,7 @@ double energyBoth (const juce::AudioBuffer<float>& audio, double from, double to
     return energy (audio, 0, from, to) + energy (audio, 1, from, to);
 }
 
-double decibels (double energyRatio) { return 10.0 * std::log10 (energyRatio); }
+double decibels (double energyRatio) { return Levels::powerToDb (energyRatio); }
 
 // Bilinear-transform Butterworth magnitudes, from the analog prototypes.
 double highPassGain (double f, double cutoff, int order)
@@ -85,9 +81,7 @@ TEST (VocalChainResponse, InitPresetIsTheHighPassAndAirShelfOnly)
         Vocal v;
         const auto amplitude = std::pow (10.0, -40.0 / 20.0);
         juce::AudioBuffer<float> audio (2, (int) (0.6 * rate));
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                audio.setSample (ch, i, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * f * i / rate)));
+        TestSignals::fillSinePrecise (audio, f, rate, amplitude);
         v.run (audio);
 
         const auto measured = decibels (energy (audio, 0, 0.3, 0.6) / (0.3 * rate * amplitude * amplitude / 2.0));

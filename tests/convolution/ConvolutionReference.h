@@ -1,10 +1,10 @@
 #pragma once
 
+#include "FailureDump.h"
+#include "TestSignals.h"
+
 #include <cmath>
 #include <cstddef>
-#include <fstream>
-#include <random>
-#include <string>
 #include <vector>
 
 // Independent references for the convolution tests.
@@ -38,22 +38,7 @@ inline double relativeRmsError (const std::vector<float>& actual, const std::vec
     return energy > 0.0 ? std::sqrt (error / energy) : std::sqrt (error);
 }
 
-inline std::vector<float> noise (std::size_t length, unsigned seed, float amplitude = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = uniform (rng);
-    return x;
-}
-
-// Writes measured and expected side by side, for looking at a failure.
-inline void writeCsv (const std::string& name, const std::vector<float>& actual, const std::vector<double>& expected)
-{
-    std::ofstream out (std::string (FEROLUNE_TEST_OUTPUT_DIR) + "/" + name + ".csv");
-    out << "sample,actual,expected\n";
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        out << i << ',' << (i < actual.size() ? actual[i] : 0.0f) << ',' << expected[i] << '\n';
-}
+// Seeded noise and the CSV dump on failure come from the shared test support.
+using FailureDump::writeCsv;
+using TestSignals::noise;
 } // namespace convolution_reference

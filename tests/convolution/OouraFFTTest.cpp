@@ -1,24 +1,14 @@
 #include "convolution/OouraFFT.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-std::vector<float> randomSignal (std::size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = uniform (rng);
-    return x;
-}
 
 // X[k] = sum_n x[n] e^(-2 pi i k n / N), computed term by term in double.
 void naiveDft (const std::vector<float>& x, std::vector<double>& re, std::vector<double>& im)
@@ -55,7 +45,7 @@ TEST (OouraFFT, ForwardMatchesNaiveDftForEveryBinAndSize)
     for (auto n : sizes())
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal (n, (unsigned) n);
+        const auto x = TestSignals::noise (n, (unsigned) n);
         std::vector<double> expectedRe, expectedIm;
         naiveDft (x, expectedRe, expectedIm);
 
@@ -85,7 +75,7 @@ TEST (OouraFFT, InverseOfForwardReturnsTheInput)
     for (auto n : sizes())
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal (n, 100 + (unsigned) n);
+        const auto x = TestSignals::noise (n, 100 + (unsigned) n);
         audiofft::OouraFFT fft;
         fft.setSize (n);
         std::vector<float> re (n / 2 + 1), im (n / 2 + 1), y (n);
@@ -106,7 +96,7 @@ TEST (OouraFFT, ZeroPaddedForwardEqualsForwardOfThePaddedBlock)
         for (auto count : { std::size_t { 1 }, n / 2 - 1, n / 2, n / 2 + 1, n - 1 })
         {
             SCOPED_TRACE (::testing::Message() << n << " points, " << count << " samples");
-            auto padded = randomSignal (n, 7);
+            auto padded = TestSignals::noise (n, 7);
             std::fill (padded.begin() + (std::ptrdiff_t) count, padded.end(), 0.0f);
 
             audiofft::OouraFFT fft;
@@ -114,7 +104,7 @@ TEST (OouraFFT, ZeroPaddedForwardEqualsForwardOfThePaddedBlock)
             std::vector<float> re (n / 2 + 1), im (n / 2 + 1), expectedRe (n / 2 + 1), expectedIm (n / 2 + 1);
             fft.forward (padded.data(), expectedRe.data(), expectedIm.data());
             // A full-length transform first leaves other values in the work arrays.
-            const auto other = randomSignal (n, 8);
+            const auto other = TestSignals::noise (n, 8);
             fft.forward (other.data(), re.data(), im.data());
             fft.forwardPadded (padded.data(), count, re.data(), im.data());
 

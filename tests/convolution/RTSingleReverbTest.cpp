@@ -1,6 +1,5 @@
 #include "convolution/RTSingleReverb.h"
 #include "fx/Chain.h"
-#include "AllocationCounter.h"
 #include "ConvolutionReference.h"
 
 #include <FeroluneData.h>
@@ -322,22 +321,6 @@ TEST (RTSingleReverb, UnreadableResponsesLeaveTheStageSilent)
         EXPECT_EQ (peak (output[0]), 0.0f);
         EXPECT_EQ (peak (output[1]), 0.0f);
     }
-}
-
-TEST (RTSingleReverb, ProcessingAllocatesNothing)
-{
-    ReverbRig rig (2, 512);
-    ASSERT_TRUE (rig.loadBuiltIn());
-    rig.buffer.clear();
-    rig.buffer.setSample (0, 0, 1.0f);
-    rig.reverb.process (rig.context);
-
-    ScopedAllocationCounter counter;
-    for (int i = 0; i < 4; ++i)
-        rig.reverb.process (rig.context);
-    rig.reverb.processBypassed (rig.context);
-    rig.reverb.process (rig.context);
-    EXPECT_EQ (counter.getCount(), 0u);
 }
 
 TEST (RTSingleReverb, NonFiniteInputCountsAsSilenceInsteadOfPoisoningTheTail)

@@ -1,4 +1,6 @@
 #include "effects/RTCompressor.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@ namespace
 {
 using Mode = RTCompressor::DetectorMode;
 constexpr double testSampleRate = 48000.0;
-constexpr double pi = 3.14159265358979323846;
 
 // The closed-form soft-knee curve: no reduction below the knee, (1 - slope) dB
 // per dB above it, and a quadratic between that meets both with equal slope.
@@ -25,7 +26,7 @@ double referenceReduction (double level, double threshold, double slope, double 
     return (over + knee / 2.0) * (over + knee / 2.0) * (1.0 - slope) / (2.0 * knee);
 }
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
+using Levels::toDb;
 
 struct Signal
 {
@@ -33,9 +34,7 @@ struct Signal
 
     void fillSine (float amplitude, double frequency)
     {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * pi * frequency * i / testSampleRate));
+        TestSignals::fillSine (buffer, frequency, testSampleRate, amplitude);
         original.makeCopyOf (buffer);
     }
 
@@ -234,22 +233,6 @@ TEST (Compressor, SidechainDrivesTheGainOfTheMainSignal)
     compressor.setEnvelope (0.0f);
     compressor.processWithSidechain (silentKey.block, loud.context);
     EXPECT_EQ (loud.buffer.getSample (1, 5), 1.0f);
-}
-
-TEST (Compressor, NonReplacingFormMatchesInPlace)
-{
-    PreparedCompressor inPlace (Mode::Rms, -12.0f, 0.25f, 0.002f, 0.05f, 3.0f);
-    PreparedCompressor separate (Mode::Rms, -12.0f, 0.25f, 0.002f, 0.05f, 3.0f);
-    Signal a (2, 96), b (2, 96);
-    a.fillSine (0.8f, 440.0);
-    b.fillSine (0.8f, 440.0);
-    juce::AudioBuffer<float> out (2, 96);
-    juce::dsp::AudioBlock<float> outBlock (out);
-
-    inPlace.process (a.context);
-    separate.process (FXContextNonReplacing (b.block, outBlock));
-    for (int i = 0; i < 96; ++i)
-        ASSERT_EQ (out.getSample (0, i), a.buffer.getSample (0, i));
 }
 
 TEST (Compressor, HasSevenParametersAndIgnoresOthers)

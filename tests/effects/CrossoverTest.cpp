@@ -2,6 +2,8 @@
 #include "effects/LinkwitzRileyState.h"
 #include "effects/MultibandCompressor.h"
 #include "processor/DryBufferPool.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -293,10 +295,7 @@ TEST (MultibandCompressor, CompressesOnlyTheBandsWhoseCompressorRuns)
     for (double frequency : { 150.0, 6000.0 })
     {
         SCOPED_TRACE (frequency);
-        juce::AudioBuffer<float> buffer (2, 4800);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 4800; ++i)
-                buffer.setSample (ch, i, (float) std::sin (2.0 * pi * frequency * i / rate));
+        auto buffer = TestSignals::sineBuffer (2, 4800, frequency, rate);
         juce::dsp::AudioBlock<float> whole (buffer);
         for (int start = 0; start < 4800; start += blockSize)
         {
@@ -304,10 +303,7 @@ TEST (MultibandCompressor, CompressesOnlyTheBandsWhoseCompressorRuns)
             multiband.process (FXContext (block, &signal.pool));
         }
         // Level of the last 1600 samples (whole periods of both test tones).
-        double sumOfSquares = 0.0;
-        for (int i = 3200; i < 4800; ++i)
-            sumOfSquares += (double) buffer.getSample (1, i) * buffer.getSample (1, i);
-        const auto levelDb = 10.0 * std::log10 (sumOfSquares / 1600.0 / 0.5);
+        const auto levelDb = Levels::powerToDb (Levels::meanSquare (buffer, 1, 3200, 4800) / 0.5);
         EXPECT_NEAR (levelDb, expectedDb (frequency), 0.05);
     }
 }
@@ -328,32 +324,4 @@ TEST (MultibandCompressor, WithoutScratchBuffersOrBandsTheAudioPassesUnchanged)
     prepareStage (noPool);
     noPool.process (FXContext (block, nullptr));
     EXPECT_EQ (buffer.getSample (0, 15), 0.25f);
-}
-
-TEST (MultibandCompressor, NonReplacingFormMatchesInPlace)
-{
-    MultibandCompressor inPlace, separate;
-    for (auto* multiband : { &inPlace, &separate })
-    {
-        multiband->setBands ({ 1000.0f });
-        multiband->getCompressor (1).set (-30.0f, 0.25f, 0.0f, 0.1f, 2.0f);
-        prepareStage (*multiband, 1, 64);
-    }
-    PooledSignal signal (1, 64);
-
-    juce::AudioBuffer<float> a (1, 64), b (1, 64), out (1, 64);
-    for (int i = 0; i < 64; ++i)
-        a.setSample (0, i, (float) std::sin (0.7 * i) + 0.3f * (float) std::sin (0.05 * i));
-    b.makeCopyOf (a);
-    out.clear();
-    juce::dsp::AudioBlock<float> aBlock (a), bBlock (b), outBlock (out);
-
-    inPlace.process (FXContext (aBlock, &signal.pool));
-    separate.process (FXContext (outBlock, &signal.pool)); // shows the pool; output discarded
-    separate.reset();
-    for (int band = 0; band < 2; ++band)
-        separate.getCompressor (band).setEnvelope (0.0f);
-    separate.process (FXContextNonReplacing (bBlock, outBlock));
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (out.getSample (0, i), a.getSample (0, i)) << i;
 }

@@ -1,5 +1,7 @@
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double pi = 3.14159265358979323846;
 constexpr float noLowPass = -1.0f;
 
 // A stereo delay prepared at 48 kHz with a pool sized for its blocks.
@@ -41,10 +42,7 @@ struct DelayFixture
 
     juce::AudioBuffer<float> impulseResponse (int length, int blockSize)
     {
-        juce::AudioBuffer<float> signal (2, length);
-        signal.clear();
-        signal.setSample (0, 0, 1.0f);
-        signal.setSample (1, 0, 1.0f);
+        auto signal = TestSignals::impulse (2, length);
         run (signal, blockSize);
         return signal;
     }
@@ -139,15 +137,12 @@ TEST (SuperTapDelay, TapsPanAndLowPassTheirSignal)
     {
         SCOPED_TRACE (frequency);
         f.delay.reset();
-        juce::AudioBuffer<float> signal (2, 9600);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 9600; ++i)
-                signal.setSample (ch, i, (float) std::sin (2.0 * pi * frequency * i / rate));
+        auto signal = TestSignals::sineBuffer (2, 9600, frequency, rate);
         f.run (signal, 480);
 
-        const auto leftDb = 20.0 * std::log10 (signal.getMagnitude (0, 4800, 4800));
-        const auto rightDb = 20.0 * std::log10 (signal.getMagnitude (1, 4800, 4800));
-        EXPECT_NEAR (rightDb - leftDb, 20.0 * std::log10 (0.5), 0.01); // pan -0.5: right at half gain
+        const auto leftDb = Levels::peakDb (signal, 0, 4800, 4800);
+        const auto rightDb = Levels::peakDb (signal, 1, 4800, 4800);
+        EXPECT_NEAR (rightDb - leftDb, Levels::toDb (0.5), 0.01); // pan -0.5: right at half gain
         if (frequency < 1000.0)
         {
             EXPECT_NEAR (leftDb, 0.0, 0.02);

@@ -5,4 +5,5 @@ ferolune_sources(ferolune_tests
     CrossoverTest.cpp
     PitchShifterTest.cpp
     DelayTest.cpp
-    DynamicsRealtimeTest.cpp)
+    DynamicsRealtimeTest.cpp
+    StageClaimsTest.cpp)

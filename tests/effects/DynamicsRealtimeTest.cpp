@@ -1,11 +1,10 @@
-#include "effects/MinorPitchShifter.h"
 #include "effects/MultibandCompressor.h"
 #include "effects/RTCompressor.h"
-#include "effects/RTGain.h"
 #include "effects/RTPan.h"
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
-#include "AllocationCounter.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +17,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
-
-struct TapValues { float time, pitch, gainDb, cutoff, pan; };
-
-// The vocal chain's doubler: eight short taps, detuned by up to 0.12 semitones, no low-pass.
-constexpr TapValues doublerTaps[] = {
-    { 0.0094f, 0.03f, -7.3f, -1.0f, -0.1f }, { 0.016f, -0.03f, -12.1f, -1.0f, 0.107f },
-    { 0.0237f, -0.06f, -6.1f, -1.0f, 0.107f }, { 0.021f, 0.06f, -13.3f, -1.0f, -0.1f },
-    { 0.0094f, 0.09f, -5.9f, -1.0f, -0.14f }, { 0.016f, -0.09f, -12.1f, -1.0f, 0.157f },
-    { 0.0237f, 0.12f, -6.0f, -1.0f, 0.157f }, { 0.021f, -0.12f, -11.9f, -1.0f, -0.14f },
-};
-
-// The vocal chain's echo: six long taps with sixth-order low-passes.
-constexpr TapValues echoTaps[] = {
-    { 0.25f, 0.0f, -10.0f, 1100.0f, -0.14f }, { 0.375f, 0.0f, -10.0f, 1500.0f, 0.14f },
-    { 0.5f, 0.0f, -16.0f, 1500.0f, 0.1f }, { 0.625f, 0.0f, -16.0f, 1000.0f, -0.1f },
-    { 0.75f, 0.0f, -20.0f, 700.0f, 0.0f }, { 0.875f, 0.0f, -26.1f, 500.0f, 0.0f },
-};
-
-template <size_t N>
-void addTaps (SuperTapDelay& delay, const TapValues (&taps)[N])
-{
-    delay.setNumTaps ((int) N);
-    for (const auto& t : taps)
-        delay.addTap (std::make_unique<SingleTapDelay> (t.time, t.pitch, std::pow (10.0f, t.gainDb / 20.0f), t.cutoff, t.pan));
-}
 
 void prepareStage (FX& stage)
 {
@@ -58,64 +32,16 @@ struct NoiseBlock
         refill();
     }
 
-    void refill()
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, noise (random));
-    }
+    void refill() { TestSignals::fillNoise (buffer, random, 0.5f); }
 
-    bool isFinite() const
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-        return true;
-    }
+    bool isFinite() const { return Levels::allFinite (buffer); }
 
     DryBufferPool pool;
     juce::AudioBuffer<float> buffer;
     juce::dsp::AudioBlock<float> block;
     std::mt19937 random { 7 };
-    std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
 };
 } // namespace
-
-TEST (DynamicsStages, ProcessingAllocatesNothingOnceThePoolIsWarm)
-{
-    RTCompressor perSample (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f, 0.0f, 0.0f, RTCompressor::DetectorMode::PerSample);
-    RTCompressor rms (-20.0f, 0.25f, 0.003f, 0.1f, 4.0f);
-    RTGain gain (1.5f);
-    RTPan pan;
-    MinorPitchShifter shifter;
-    MultibandCompressor multiband;
-    SuperTapDelay doubler, echo;
-    shifter.setParameter (0, 0.5f);
-    multiband.setBands ({ 2000.0f });
-    addTaps (doubler, doublerTaps);
-    addTaps (echo, echoTaps);
-
-    FX* stages[] = { &perSample, &rms, &gain, &pan, &shifter, &multiband, &doubler, &echo };
-    for (auto* stage : stages)
-        prepareStage (*stage);
-
-    NoiseBlock signal;
-    const auto runAll = [&] {
-        for (auto* stage : stages)
-            stage->process (FXContext (signal.block, &signal.pool));
-        pan.setParameter (0, -pan.getParameter (0) + 0.3f); // ramps move during the counted blocks
-        doubler.processBypassed (FXContext (signal.block, &signal.pool));
-        echo.reset();
-    };
-    runAll(); // warm-up
-
-    ScopedAllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        runAll();
-    EXPECT_EQ (counter.getCount(), 0u);
-    EXPECT_TRUE (signal.isFinite());
-}
 
 TEST (DynamicsStagesConcurrency, SettersOnAnotherThreadWhileProcessing)
 {

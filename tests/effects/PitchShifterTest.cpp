@@ -1,4 +1,5 @@
 #include "effects/MinorPitchShifter.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double pi = 3.14159265358979323846;
 
-std::vector<float> sine (double frequency, int length)
-{
-    std::vector<float> signal ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        signal[(size_t) i] = (float) std::sin (2.0 * pi * frequency * i / rate);
-    return signal;
-}
+std::vector<float> sine (double frequency, int length) { return TestSignals::sine (length, frequency, rate); }
 
 void prepareShifter (MinorPitchShifter& shifter, float semitones)
 {

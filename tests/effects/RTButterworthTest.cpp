@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "ButterTestSignals.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ struct ToneBlock
 {
     ToneBlock() : buffer (2, 256), block (buffer), context (block, nullptr)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, (float) std::sin (2.0 * ButterTest::pi * 997.0 * i / rate));
+        TestSignals::fillSine (buffer, 997.0, rate);
         original.makeCopyOf (buffer);
     }
 

@@ -2,6 +2,8 @@
 // preparation, non-finite input and parameter values, empty blocks, a
 // bypassed block between tails, and re-preparations around offline bounces.
 #include "ProcessorHarness.h"
+#include "Levels.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +26,7 @@ std::vector<float> renderSine (ProcessorHarness& h, double sampleRate, int block
     {
         const auto length = std::min (block, total - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, length);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (start + i) / sampleRate);
-            view.setSample (0, i, x);
-            view.setSample (1, i, x);
-        }
+        TestSignals::fillSine (view, hz, sampleRate, amplitude, start);
         h.process (view);
         out.insert (out.end(), view.getReadPointer (0), view.getReadPointer (0) + length);
     }
@@ -97,15 +94,6 @@ double differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     for (int ch = 0; ch < 2; ++ch)
         difference.addFrom (ch, 0, b, ch, 0, b.getNumSamples(), -1.0f);
     return rmsDb (difference) - rmsDb (b);
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
 }
 
 void setEchoAndReverbOnly (ProcessorHarness& h)
@@ -200,14 +188,14 @@ TEST (HostSequence, NonFiniteInputIsSilenceToTheChain)
         }
 
     const auto outBad = run (h, bad), outClean = run (twin, clean);
-    EXPECT_TRUE (allFinite (outBad));
+    EXPECT_TRUE (Levels::allFinite (outBad));
     EXPECT_TRUE (std::isfinite (h.processor.getInputLevel()));
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < outBad.getNumSamples(); ++i)
             ASSERT_EQ (outBad.getSample (ch, i), outClean.getSample (ch, i)) << ch << ", " << i;
 
     const auto tailBad = run (h, silence (1.5)), tailClean = run (twin, silence (1.5));
-    EXPECT_TRUE (allFinite (tailBad));
+    EXPECT_TRUE (Levels::allFinite (tailBad));
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < tailBad.getNumSamples(); ++i)
             ASSERT_EQ (tailBad.getSample (ch, i), tailClean.getSample (ch, i)) << ch << ", " << i;
@@ -261,7 +249,7 @@ TEST (HostSequence, NonFiniteHostValuesAreIgnored)
     EXPECT_FLOAT_EQ (h.value<inputGainIndex>().getPlainValue(), 10.0f);
 
     auto out = run (h, makeNoise (0.1, 0.1f, 5));
-    EXPECT_TRUE (allFinite (out));
+    EXPECT_TRUE (Levels::allFinite (out));
     EXPECT_GT (rmsDb (out), -60.0);
 }
 

@@ -1,3 +1,4 @@
+#include "Levels.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,8 @@ TEST (ProcessorConcurrency, AutomationAudioAndRebuildsRunTogether)
         while (! stop)
         {
             h.processor.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite = false;
+            if (! Levels::allFinite (buffer))
+                finite = false;
             buffer = makeStereoTone (256);
         }
     });
@@ -76,10 +75,8 @@ TEST (ProcessorConcurrency, DoublePrecisionBlocksDuringRebuilds)
                 for (int i = 0; i < 200; ++i)
                     buffer.setSample (ch, i, 0.25 * std::sin (0.05 * i));
             h.processor.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 200; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite = false;
+            if (! Levels::allFinite (buffer))
+                finite = false;
         }
     });
 

@@ -1,6 +1,7 @@
 #include "Loudness.h"
 #include "OfflineRenderer.h"
 #include "RenderTestFiles.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ LoudnessFigures measureSine (int channels, double rate, double seconds, double p
     for (int start = 0; start < total; start += block.getNumSamples())
     {
         const auto length = std::min (block.getNumSamples(), total - start);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < length; ++i)
-                block.setSample (ch, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (start + i) / rate)));
+        TestSignals::fillSinePrecise (block, 1000.0, rate, amplitude, start); // only `length` samples are measured
         meter.add (block, length);
     }
     return meter.figures();
