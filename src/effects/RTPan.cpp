@@ -98,7 +98,12 @@ void RTPan::process (const FXContextNonReplacing& context)
     const auto& out = context.getOutputBlock();
     const auto inputChannels = in.getNumChannels();
     if (out.getNumChannels() != 2 || inputChannels == 0 || inputChannels > 2)
+    {
+        // Nothing to pan (as in place, where such a block passes unchanged):
+        // the output still gets the input, never stale memory.
+        handleBypass (context, true);
         return;
+    }
 
     const auto samples = juce::jmin (in.getNumSamples(), out.getNumSamples());
     const auto stereo = out.getSubBlock (0, samples);

@@ -109,25 +109,30 @@ TEST (Pan, MonoInputIsDuplicatedBeforePanning)
     EXPECT_FLOAT_EQ (out.getSample (1, 7), mono.original.getSample (0, 7));
 }
 
-TEST (Pan, UnsupportedLayoutsAreLeftUntouched)
+// A layout the pan cannot pan passes the input unchanged, as in place: the
+// non-replacing form writes the common channels (unpanned) and never leaves
+// the output's earlier contents behind.
+TEST (Pan, UnsupportedLayoutsPassTheInputUnchanged)
 {
     RTPan pan;
     pan.setParameter (0, 1.0f);
     preparePan (pan, 48000.0);
 
-    StereoSignal threeIn (16, 3);
-    juce::AudioBuffer<float> stereoOut (2, 16);
-    stereoOut.clear();
-    juce::dsp::AudioBlock<float> stereoBlock (stereoOut);
-    pan.process (FXContextNonReplacing (threeIn.block, stereoBlock));
-    EXPECT_EQ (stereoOut.getMagnitude (0, 16), 0.0f);
-
-    StereoSignal stereoIn (16);
-    juce::AudioBuffer<float> monoOut (1, 16);
-    monoOut.clear();
-    juce::dsp::AudioBlock<float> monoBlock (monoOut);
-    pan.process (FXContextNonReplacing (stereoIn.block, monoBlock));
-    EXPECT_EQ (monoOut.getMagnitude (0, 16), 0.0f);
+    const auto passesThrough = [&] (int inputChannels, int outputChannels) {
+        SCOPED_TRACE (std::to_string (inputChannels) + " in, " + std::to_string (outputChannels) + " out");
+        StereoSignal in (16, inputChannels);
+        juce::AudioBuffer<float> out (outputChannels, 16);
+        for (int ch = 0; ch < outputChannels; ++ch)
+            juce::FloatVectorOperations::fill (out.getWritePointer (ch), 7.0f, 16); // stale memory
+        juce::dsp::AudioBlock<float> outBlock (out);
+        pan.process (FXContextNonReplacing (in.block, outBlock));
+        for (int ch = 0; ch < juce::jmin (inputChannels, outputChannels); ++ch)
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ (out.getSample (ch, i), in.original.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    };
+    passesThrough (3, 2);
+    passesThrough (2, 1);
+    passesThrough (1, 1);
 
     StereoSignal monoInPlace (16, 1);
     pan.process (monoInPlace.context);
