@@ -26,21 +26,21 @@ build: bootstrap $(RELEASE_DIR)/build.ninja
 test: bootstrap test-release test-asan test-tsan test-fuzz
 
 test-release: build
-	cd $(RELEASE_DIR) && ctest -j$(JOBS) --output-on-failure --timeout 900
+	cd $(RELEASE_DIR) && ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900
 
 # The whole unit suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 test-asan: bootstrap
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR) -j$(JOBS) --target ferolune_tests
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j$(JOBS) --output-on-failure --timeout 900 -LE slow
+		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -LE slow
 
 # Every threading test (suites named *Concurrency*) under ThreadSanitizer.
 test-tsan: bootstrap
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=thread
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target ferolune_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-		ctest -j$(JOBS) --output-on-failure --timeout 900 -R Concurrency
+		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -R Concurrency
 
 # The libFuzzer targets (tests/fuzz) in a clang tree with ASan + UBSan, each for
 # FUZZ_SECONDS on a copy of its committed seed corpus (runs only ever add to the

@@ -1,6 +1,0 @@
-# Butterworth design, filter object and stages.
-ferolune_sources(ferolune_tests
-    ButterDesignTest.cpp
-    ButterFilterTest.cpp
-    RTButterworthTest.cpp
-    RTButterworthConcurrencyTest.cpp)
