@@ -26,12 +26,15 @@ build: bootstrap $(RELEASE_DIR)/build.ninja
 test: bootstrap test-release test-asan test-tsan test-fuzz
 
 test-release: build
+	python3 scripts/check-test-labels.py $(RELEASE_DIR)
 	cd $(RELEASE_DIR) && ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900
 
-# The whole unit suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# The unit suite under AddressSanitizer + UndefinedBehaviorSanitizer, but for
+# the tests labelled slow (the state fuzz loops, which the fuzz tree covers).
 test-asan: bootstrap
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR) -j$(JOBS) --target ferolune_tests
+	python3 scripts/check-test-labels.py $(ASAN_DIR)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -LE slow
 
