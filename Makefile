@@ -10,7 +10,7 @@ TSAN_DIR := $(BUILD)/tsan
 FUZZ_DIR := $(BUILD)/fuzz
 SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
 
-.PHONY: all bootstrap build test test-release test-asan test-tsan test-fuzz demo bench install clean
+.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench install clean
 
 all: build
 
@@ -23,7 +23,13 @@ $(RELEASE_DIR)/build.ninja:
 build: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-test: bootstrap test-release test-asan test-tsan test-fuzz
+test: bootstrap check-includes test-release test-asan test-tsan test-fuzz
+
+# Folders include each other one way only (layers in scripts/check-includes.py);
+# checked first, with the checker's own test.
+check-includes: bootstrap
+	python3 scripts/check-includes.py src
+	python3 tests/scripts/check_includes_test.py
 
 test-release: build
 	python3 scripts/check-test-labels.py $(RELEASE_DIR)
