@@ -2,7 +2,7 @@
 
 #include "convolution/RTSingleReverb.h"
 #include "effects/MultibandCompressor.h"
-#include "effects/RTButterworth.h"
+#include "effects/butterworth/RTButterworth.h"
 #include "effects/RTCompressor.h"
 #include "effects/RTGain.h"
 #include "effects/SuperTapDelay.h"

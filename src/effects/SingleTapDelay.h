@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/MinorPitchShifter.h"
-#include "effects/RTButterworth.h"
+#include "effects/butterworth/RTButterworth.h"
 #include "effects/RTPan.h"
 #include "fx/FX.h"
 

@@ -1,4 +1,4 @@
-#include "effects/ButterDesigner.h"
+#include "effects/butterworth/ButterDesigner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "effects/ButterFilter.h"
+#include "effects/butterworth/ButterFilter.h"
 
-#include "effects/ButterCascade.h"
+#include "effects/butterworth/ButterCascade.h"
 
 #include <algorithm>
 #include <cmath>
