@@ -16,12 +16,12 @@ TEST (TaggedStack, OnlyAddressesWithinFortyEightBitsCanBePacked)
         bool packs;
     };
     const Case cases[] = {
-        { 0, true },                     // null: the empty stack
-        { 0x00007fffffffe000, true },    // top of a 47-bit user space
-        { 0x0000ffffffffffff, true },    // highest 48-bit address
-        { 0x0001000000000000, false },   // first address past 48 bits (5-level page tables)
+        { 0, true },                   // null: the empty stack
+        { 0x00007fffffffe000, true },  // top of a 47-bit user space
+        { 0x0000ffffffffffff, true },  // highest 48-bit address
+        { 0x0001000000000000, false }, // first address past 48 bits (5-level page tables)
         { 0x00ff000000001000, false },
-        { 0xffff800000000000, false },   // sign-extended upper half
+        { 0xffff800000000000, false }, // sign-extended upper half
     };
 
     for (const auto& c : cases)
