@@ -10,7 +10,7 @@ TSAN_DIR := $(BUILD)/tsan
 FUZZ_DIR := $(BUILD)/fuzz
 SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
 
-.PHONY: all bootstrap build test test-release test-asan test-tsan test-fuzz demo bench install clean
+.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench install clean
 
 all: build
 
@@ -23,24 +23,33 @@ $(RELEASE_DIR)/build.ninja:
 build: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-test: bootstrap test-release test-asan test-tsan test-fuzz
+test: bootstrap check-includes test-release test-asan test-tsan test-fuzz
+
+# Folders include each other one way only (layers in scripts/check-includes.py);
+# checked first, with the checker's own test.
+check-includes: bootstrap
+	python3 scripts/check-includes.py src
+	python3 tests/scripts/check_includes_test.py
 
 test-release: build
-	cd $(RELEASE_DIR) && ctest -j$(JOBS) --output-on-failure --timeout 900
+	python3 scripts/check-test-labels.py $(RELEASE_DIR)
+	cd $(RELEASE_DIR) && ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900
 
-# The whole unit suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# The unit suite under AddressSanitizer + UndefinedBehaviorSanitizer, but for
+# the tests labelled slow (the state fuzz loops, which the fuzz tree covers).
 test-asan: bootstrap
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR) -j$(JOBS) --target ferolune_tests
+	python3 scripts/check-test-labels.py $(ASAN_DIR)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j$(JOBS) --output-on-failure --timeout 900 -LE slow
+		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -LE slow
 
 # Every threading test (suites named *Concurrency*) under ThreadSanitizer.
 test-tsan: bootstrap
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=thread
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target ferolune_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-		ctest -j$(JOBS) --output-on-failure --timeout 900 -R Concurrency
+		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -R Concurrency
 
 # The libFuzzer targets (tests/fuzz) in a clang tree with ASan + UBSan, each for
 # FUZZ_SECONDS on a copy of its committed seed corpus (runs only ever add to the

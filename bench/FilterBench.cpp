@@ -1,5 +1,5 @@
-#include "effects/ButterFilter.h"
-#include "effects/RTButterworth.h"
+#include "effects/butterworth/ButterFilter.h"
+#include "effects/butterworth/RTButterworth.h"
 
 #include <benchmark/benchmark.h>
 

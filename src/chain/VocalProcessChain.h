@@ -2,10 +2,10 @@
 
 #include "convolution/RTSingleReverb.h"
 #include "effects/MultibandCompressor.h"
-#include "effects/RTButterworth.h"
 #include "effects/RTCompressor.h"
 #include "effects/RTGain.h"
 #include "effects/SuperTapDelay.h"
+#include "effects/butterworth/RTButterworth.h"
 #include "fx/Chain.h"
 #include "parameters/FeroluneParameters.h"
 

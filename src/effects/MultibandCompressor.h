@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class DryBufferPool;
+class DryBufferLender;
 
 // Splits the signal into bands with Linkwitz-Riley pairs (a high-pass at the
 // band's lower edge, then a low-pass at its upper edge), compresses each band
@@ -59,5 +59,5 @@ private:
     int numBands = 0;
     std::vector<float> crossovers;
     // The pool of the last in-place block, for the non-replacing form (audio thread).
-    DryBufferPool* knownPool = nullptr;
+    DryBufferLender* knownPool = nullptr;
 };

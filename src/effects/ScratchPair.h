@@ -1,6 +1,7 @@
 #pragma once
 
-#include "processor/DryBufferPool.h"
+#include "fx/DryBufferLender.h"
+#include "fx/PoolBuffer.h"
 
 // Two scratch blocks borrowed from the dry-buffer pool for the length of one
 // block and given back on destruction. The blocks cover the smaller of the
@@ -9,7 +10,7 @@
 class ScratchPair
 {
 public:
-    ScratchPair (DryBufferPool* pool, size_t channels, size_t samples) noexcept : owner (pool)
+    ScratchPair (DryBufferLender* pool, size_t channels, size_t samples) noexcept : owner (pool)
     {
         if (owner == nullptr)
             return;
@@ -45,7 +46,7 @@ private:
     static size_t storageChannels (const PoolBuffer& buffer) noexcept { return (size_t) buffer.storage.getNumChannels(); }
     static size_t storageSamples (const PoolBuffer& buffer) noexcept { return (size_t) buffer.storage.getNumSamples(); }
 
-    DryBufferPool* owner;
+    DryBufferLender* owner;
     PoolBuffer* firstBuffer = nullptr;
     PoolBuffer* secondBuffer = nullptr;
 };

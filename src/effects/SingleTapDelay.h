@@ -1,8 +1,8 @@
 #pragma once
 
 #include "effects/MinorPitchShifter.h"
-#include "effects/RTButterworth.h"
 #include "effects/RTPan.h"
+#include "effects/butterworth/RTButterworth.h"
 #include "fx/FX.h"
 
 #include <atomic>

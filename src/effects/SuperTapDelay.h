@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class DryBufferPool;
+class DryBufferLender;
 
 // Runs a fixed set of delay taps on the same input and outputs their sum
 // divided by the sum of the tap gains (no feedback: every tap hears the
@@ -62,5 +62,5 @@ private:
     std::vector<std::unique_ptr<SingleTapDelay>> taps;
     bool cleared = true;
     // The pool of the last in-place block, for the non-replacing form (audio thread).
-    DryBufferPool* knownPool = nullptr;
+    DryBufferLender* knownPool = nullptr;
 };

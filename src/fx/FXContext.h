@@ -2,19 +2,19 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-class DryBufferPool;
+class DryBufferLender;
 
 // The replacing processing context handed down a chain: one block processed in
 // place, plus the pool from which mixers and stages borrow scratch buffers
-// during this block.
+// during this block (the processor's DryBufferPool, or null).
 struct FXContext : juce::dsp::ProcessContextReplacing<float>
 {
-    FXContext (juce::dsp::AudioBlock<float>& block, DryBufferPool* pool) noexcept
+    FXContext (juce::dsp::AudioBlock<float>& block, DryBufferLender* pool) noexcept
         : juce::dsp::ProcessContextReplacing<float> (block), dryPool (pool)
     {
     }
 
-    DryBufferPool* dryPool = nullptr;
+    DryBufferLender* dryPool = nullptr;
 };
 
 using FXContextNonReplacing = juce::dsp::ProcessContextNonReplacing<float>;

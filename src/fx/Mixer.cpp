@@ -1,6 +1,7 @@
 #include "fx/Mixer.h"
 
-#include "processor/DryBufferPool.h"
+#include "fx/DryBufferLender.h"
+#include "fx/PoolBuffer.h"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 #include "fx/FXContext.h"
 #include "util/RelaxedAtomic.h"
 
-class DryBufferPool;
+class DryBufferLender;
 struct PoolBuffer;
 
 // Per-block dry/wet blend: pushDry copies the block into a borrowed pool
@@ -26,7 +26,7 @@ public:
 
 private:
     PoolBuffer* dryBuffer = nullptr;
-    DryBufferPool* pool = nullptr;
+    DryBufferLender* pool = nullptr;
     int bufferIndex = -1;
     bool holding = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PresetBoxState.h"
+#include "parameters/PresetBoxState.h"
 
 #include <functional>
 

@@ -1,28 +1,19 @@
 #include "processor/DryBufferPool.h"
 
-void PoolBuffer::allocate (int numChannels, int numSamples)
-{
-    storage.setSize (numChannels, numSamples, false, true, false);
-    allocatedChannels = numChannels;
-    allocated = true;
-    setViewLength (numSamples);
-}
-
-void PoolBuffer::setViewLength (int numSamples) noexcept
-{
-    const auto length = juce::jlimit (0, storage.getNumSamples(), numSamples);
-    view = juce::dsp::AudioBlock<float> (storage.getArrayOfWritePointers(), (size_t) allocatedChannels, 0, (size_t) length);
-}
-
 DryBufferPool::DryBufferPool()
 {
     // Made before the first preparation: not allocated yet (no size known).
+    // Without a node a buffer cannot wait in the free stack; it is then made
+    // on demand by borrow instead.
     for (int i = 0; i < initialBuffers; ++i)
     {
-        auto* node = newNode();
-        node->buffer = createBuffer (nullptr);
-        freeBuffers.push (node);
-        spareNodes.push (newNode());
+        if (auto* node = newNode())
+        {
+            node->buffer = createBuffer (nullptr);
+            freeBuffers.push (node);
+        }
+        if (auto* spare = newNode())
+            spareNodes.push (spare);
     }
 }
 
@@ -36,7 +27,10 @@ DryBufferPool::~DryBufferPool()
 
 TaggedStack::Node* DryBufferPool::newNode()
 {
-    auto* node = new TaggedStack::Node();
+    auto* node = TaggedStack::createNode();
+    if (node == nullptr)
+        return nullptr;
+
     const auto slot = numNodes.fetch_add (1);
     if (slot < (int) nodes.size())
         nodes[(size_t) slot].store (node);
@@ -90,6 +84,8 @@ void DryBufferPool::giveBack (PoolBuffer* buffer)
     auto* node = spareNodes.pop();
     if (node == nullptr)
         node = newNode();
+    if (node == nullptr)
+        return; // the pool still owns the buffer (and frees it) but lends it no more
 
     node->buffer = buffer;
     freeBuffers.push (node);
@@ -143,6 +139,8 @@ void DryBufferPool::reallocate (int channels, int samples)
         auto* node = spareNodes.pop();
         if (node == nullptr)
             node = newNode();
+        if (node == nullptr)
+            break; // fewer buffers wait; borrow makes the rest on demand
         node->buffer = createBuffer (nullptr);
         freeBuffers.push (node);
     }

@@ -1,31 +1,17 @@
 #pragma once
 
+#include "fx/DryBufferLender.h"
+#include "fx/PoolBuffer.h"
 #include "processor/TaggedStack.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-
-// One scratch buffer of the pool: numChannels x maxBlockSize samples, viewed
-// from sample 0 over the current block's length.
-struct PoolBuffer
-{
-    juce::AudioBuffer<float> storage;
-    juce::dsp::AudioBlock<float> view;
-    bool allocated = false;
-    int allocatedChannels = 0;
-
-    void allocate (int numChannels, int numSamples);
-    // Never allocates: re-slices the view over the first numSamples samples.
-    void setViewLength (int numSamples) noexcept;
-};
 
 // Scratch buffers the processor owns and lends, during one block, to the
 // chain's mixers and to stages that need room (multi-tap delay, multiband
 // compressor). Lending and returning are lock-free so the audio thread can
 // use them; sizing happens only while no block runs (under the chain lock).
-class DryBufferPool
+class DryBufferPool final : public DryBufferLender
 {
 public:
     static constexpr int initialBuffers = 3;
@@ -33,13 +19,13 @@ public:
     static constexpr int maxBuffers = 64;
 
     DryBufferPool();
-    ~DryBufferPool();
+    ~DryBufferPool() override;
 
     // audio thread: pops a free buffer, or creates one when none is free.
     // Returns null only when maxBuffers exist and all are lent.
-    PoolBuffer* borrow (int* indexOut = nullptr);
+    PoolBuffer* borrow (int* indexOut = nullptr) override;
     // audio thread: pushes a buffer back; allocates a node only when no spare one exists.
-    void giveBack (PoolBuffer* buffer);
+    void giveBack (PoolBuffer* buffer) override;
 
     // First preparation: sizes every buffer not yet allocated.
     void allocateUnallocated (int channels, int samples);
@@ -58,6 +44,7 @@ public:
 
 private:
     PoolBuffer* createBuffer (int* indexOut);
+    // A recorded node, or null when none could be made (see TaggedStack::createNode).
     TaggedStack::Node* newNode();
     int indexOf (const PoolBuffer* buffer) const noexcept;
     void releaseBuffers();

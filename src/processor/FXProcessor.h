@@ -2,11 +2,11 @@
 
 #include "fx/FXContext.h"
 #include "parameters/Preset.h"
+#include "parameters/PresetBoxState.h"
 #include "parameters/XmlSafety.h"
 #include "processor/BasicFXProcessor.h"
 #include "processor/BoundEditor.h"
 #include "processor/DryBufferPool.h"
-#include "processor/PresetBoxState.h"
 #include "util/RelaxedAtomic.h"
 
 #include <cmath>

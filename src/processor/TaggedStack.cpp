@@ -1,5 +1,13 @@
 #include "processor/TaggedStack.h"
 
+#include <memory>
+
+TaggedStack::Node* TaggedStack::createNode()
+{
+    auto node = std::make_unique<Node>();
+    return canPack (node.get()) ? node.release() : nullptr;
+}
+
 void TaggedStack::push (Node* node) noexcept
 {
     auto current = head.load (std::memory_order_acquire);

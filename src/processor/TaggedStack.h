@@ -9,7 +9,9 @@ struct PoolBuffer;
 // node address with a 16-bit change counter in the upper bits, incremented on
 // every pop, so a pop cannot be fooled by a node that was popped and pushed
 // back in between (ABA). Nodes are never freed while the stack is in use:
-// the owner recycles them through a second stack.
+// the owner recycles them through a second stack. Packing needs 64-bit
+// pointers whose used bits fit in 48, so nodes come from createNode, which
+// checks each address.
 class TaggedStack
 {
 public:
@@ -18,6 +20,16 @@ public:
         std::atomic<Node*> next { nullptr };
         PoolBuffer* buffer = nullptr;
     };
+
+    // A new node for the owner to keep and delete, or null when the allocator
+    // placed it above the 48 bits the head keeps (possible with 5-level page
+    // tables), where packing would turn it into another address.
+    static Node* createNode();
+    // True when address survives packing: none of its upper 16 bits is set.
+    static bool canPack (const void* address) noexcept
+    {
+        return (reinterpret_cast<std::uintptr_t> (address) & ~pointerMask) == 0;
+    }
 
     void push (Node* node) noexcept;
     Node* pop() noexcept;
@@ -28,6 +40,8 @@ public:
     void clear() noexcept { head.store (0); }
 
 private:
+    static_assert (sizeof (void*) == 8 && sizeof (std::uintptr_t) == sizeof (std::uint64_t),
+                   "TaggedStack packs a pointer and a counter into one 64-bit word: it needs 64-bit pointers");
     static constexpr int pointerBits = 48;
     static constexpr std::uint64_t pointerMask = (std::uint64_t { 1 } << pointerBits) - 1;
 

@@ -1,5 +1,4 @@
-#include "effects/ButterFilter.h"
-
+#include "effects/butterworth/ButterFilter.h"
 
 #include <algorithm>
 #include <cmath>

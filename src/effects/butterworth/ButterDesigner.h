@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/ButterPoleZeroLayout.h"
-#include "effects/ButterTypes.h"
+#include "effects/butterworth/ButterPoleZeroLayout.h"
+#include "effects/butterworth/ButterTypes.h"
 
 namespace Filter::Butter
 {

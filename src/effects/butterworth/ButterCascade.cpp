@@ -1,4 +1,4 @@
-#include "effects/ButterCascade.h"
+#include "effects/butterworth/ButterCascade.h"
 
 namespace Filter::Butter
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effects/ButterCascade.h"
-#include "effects/ButterDesigner.h"
-#include "effects/ButterSectionExchange.h"
-#include "effects/ButterTypes.h"
+#include "effects/butterworth/ButterCascade.h"
+#include "effects/butterworth/ButterDesigner.h"
+#include "effects/butterworth/ButterSectionExchange.h"
+#include "effects/butterworth/ButterTypes.h"
 #include "util/RelaxedAtomic.h"
 
 #include <juce_dsp/juce_dsp.h>

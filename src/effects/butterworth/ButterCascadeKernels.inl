@@ -1,7 +1,7 @@
 // The section loop, compiled once per instruction set (ButterCascadeBaseline.cpp,
 // ButterCascadeAvx2.cpp). Every build computes each section's output with the
 // same operations in the same order, so all of them give the same bits.
-#include "effects/ButterCascade.h"
+#include "effects/butterworth/ButterCascade.h"
 
 #include <algorithm>
 #include <cmath>

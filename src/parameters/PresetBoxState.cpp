@@ -1,4 +1,4 @@
-#include "processor/PresetBoxState.h"
+#include "parameters/PresetBoxState.h"
 
 void PresetBoxState::writeTo (juce::XmlElement& root) const
 {

@@ -1,4 +1,4 @@
-#include "effects/ButterFilter.h"
+#include "effects/butterworth/ButterFilter.h"
 
 #include "ButterTestSignals.h"
 

@@ -1,4 +1,4 @@
-#include "effects/ButterSectionExchange.h"
+#include "effects/butterworth/ButterSectionExchange.h"
 
 namespace Filter::Butter
 {

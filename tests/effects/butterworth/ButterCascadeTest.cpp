@@ -1,5 +1,5 @@
-#include "effects/ButterCascade.h"
-#include "effects/ButterDesigner.h"
+#include "effects/butterworth/ButterCascade.h"
+#include "effects/butterworth/ButterDesigner.h"
 
 #include <gtest/gtest.h>
 

@@ -4,4 +4,4 @@
 // run-time check (cascadeKernels()).
 #define FEROLUNE_CASCADE_NAMESPACE avx2
 #define FEROLUNE_CASCADE_PAIRS 1
-#include "effects/ButterCascadeKernels.inl"
+#include "effects/butterworth/ButterCascadeKernels.inl"

@@ -1,6 +1,6 @@
-#include "effects/ButterFilterSlot.h"
-#include "effects/ButterSectionExchange.h"
-#include "effects/RTButterworth.h"
+#include "effects/butterworth/ButterFilterSlot.h"
+#include "effects/butterworth/ButterSectionExchange.h"
+#include "effects/butterworth/RTButterworth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effects/ButterPoleZeroLayout.h"
+#include "effects/butterworth/ButterPoleZeroLayout.h"
 
 #include <cassert>
 

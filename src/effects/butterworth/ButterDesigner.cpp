@@ -1,4 +1,4 @@
-#include "effects/ButterDesigner.h"
+#include "effects/butterworth/ButterDesigner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,20 @@ struct ComplexPair
 {
     Complex first, second;
 };
+
+// 1 + c1 z^-1 + c2 z^-2, the product (1 - r1 z^-1)(1 - r2 z^-1) of a pair of
+// roots that are either complex conjugates or both real.
+struct Quadratic
+{
+    double c1, c2;
+};
+
+Quadratic quadraticFromRoots (Complex r1, Complex r2) noexcept
+{
+    if (r1.imag() != 0.0)
+        return { -2.0 * r1.real(), std::norm (r1) };
+    return { -(r1.real() + r2.real()), r1.real() * r2.real() };
+}
 
 bool isFinite (const Biquad& q) noexcept
 {
@@ -275,28 +289,13 @@ int Designer::makeSections (Biquad* sections) const noexcept
         }
         else
         {
-            if (pair.pole1.imag() != 0.0)
-            {
-                q.a1 = -2.0 * pair.pole1.real();
-                q.a2 = std::norm (pair.pole1);
-            }
-            else
-            {
-                q.a1 = -(pair.pole1.real() + pair.pole2.real());
-                q.a2 = pair.pole1.real() * pair.pole2.real();
-            }
-
+            const auto poles = quadraticFromRoots (pair.pole1, pair.pole2);
+            const auto zeros = quadraticFromRoots (pair.zero1, pair.zero2);
+            q.a1 = poles.c1;
+            q.a2 = poles.c2;
             q.b0 = 1.0;
-            if (pair.zero1.imag() != 0.0)
-            {
-                q.b1 = -2.0 * pair.zero1.real();
-                q.b2 = std::norm (pair.zero1);
-            }
-            else
-            {
-                q.b1 = -(pair.zero1.real() + pair.zero2.real());
-                q.b2 = pair.zero1.real() * pair.zero2.real();
-            }
+            q.b1 = zeros.c1;
+            q.b2 = zeros.c2;
         }
 
         // A degenerate design (NaN gain, frequency beyond Nyquist) runs as an identity section.

@@ -1,4 +1,4 @@
-#include "effects/RTButterworth.h"
+#include "effects/butterworth/RTButterworth.h"
 
 #include "AllocationCounter.h"
 #include "ButterTestSignals.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/ButterFilter.h"
-#include "effects/ButterFilterSlot.h"
+#include "effects/butterworth/ButterFilter.h"
+#include "effects/butterworth/ButterFilterSlot.h"
 #include "fx/FX.h"
 #include "fx/StageState.h"
 #include "util/RelaxedAtomic.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/ButterTypes.h"
+#include "effects/butterworth/ButterTypes.h"
 
 #include <atomic>
 #include <memory>
