@@ -40,14 +40,21 @@ def unit_binary_tests(build):
         return None
     listing = subprocess.run([str(binary), "--gtest_list_tests"], check=True,
                              capture_output=True, text=True).stdout
-    names, suite = [], ""
+    # A typed suite lists as "Suite/N.  # TypeParam = T"; CTest names its
+    # tests "Suite.Test<T>", as gtest_discover_tests does.
+    names, suite, type_suffix = [], "", ""
     for line in listing.splitlines():
         if not line.strip():
             continue
         if not line.startswith(" "):
-            suite = line.split("#")[0].strip()
+            suite, _, comment = line.partition("#")
+            suite = suite.strip()
+            type_suffix = ""
+            if "TypeParam = " in comment:
+                suite = suite.split("/")[0] + "."
+                type_suffix = "<" + comment.split("TypeParam = ", 1)[1].strip() + ">"
         else:
-            names.append(suite + line.split("#")[0].strip())
+            names.append(suite + line.split("#")[0].strip() + type_suffix)
     return names
 
 
