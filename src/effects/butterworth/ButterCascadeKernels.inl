@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #if FEROLUNE_CASCADE_PAIRS
 #include <immintrin.h>
@@ -292,12 +293,92 @@ inline void storePair (const Section<Double4>& r, const StereoHistory& lowHistor
     StereoHistory::storeLanes (r, { &lowHistory.l, &lowHistory.r, &highHistory.l, &highHistory.r });
 }
 
-// Lanes of a pair whose sections have a sample to handle in this step.
-inline Double4 laneMask (bool low, bool high) noexcept
+// One group of 2P sections run as P pairs over n samples (n at least the
+// ramp, 2P - 1 + Lag). Step `index` of the wavefront has section p handle
+// sample index - p and section P + p sample index - P - Lag - p. In the ramps
+// at both ends some lanes have no sample: which ones is known at compile time
+// (the ramp steps are unrolled), so their histories are kept with a blend by
+// constant, or the pair skips the step when neither half has a sample.
+template <int P, int Lag>
+struct PairWavefront
 {
-    const long long l = low ? -1 : 0, h = high ? -1 : 0;
-    return _mm256_castsi256_pd (_mm256_set_epi64x (h, h, l, l));
-}
+    static constexpr int ramp = 2 * P - 1 + Lag;
+
+    Section<Double4>* r;
+    Double2* buffer; // buffer[j]: input sample j, then section P - 1's output for it, then the group's output
+    size_t n;
+    Double4 y[P] {}; // pair p's latest output
+
+    // Step `index` for pair p; in the ramps, Head (step J) or tail (step n + J).
+    template <int Kind, int J, int p>
+    FEROLUNE_ALWAYS_INLINE void tickPair (size_t index) noexcept
+    {
+        constexpr bool steady = Kind == steadyStep;
+        constexpr bool head = Kind == headStep;
+        constexpr bool low = steady || (head ? J >= p : J < p);
+        constexpr bool high = steady || (head ? J >= P + Lag + p : J < P + Lag + p);
+
+        if constexpr (low || high)
+        {
+            Double4 in;
+            if constexpr (p > 0)
+                in = y[p - 1];
+            else
+            {
+                const Double2 zero {};
+                in = halves (low ? buffer[index] : zero, high ? buffer[index - (size_t) (P + Lag)] : zero);
+            }
+
+            if constexpr (low && high)
+                y[p] = r[p].tick (in);
+            else
+            {
+                constexpr int lanes = (low ? 0x3 : 0) | (high ? 0xC : 0);
+                const auto keep = r[p];
+                y[p] = r[p].tick (in);
+                r[p].x1 = _mm256_blend_pd (keep.x1, r[p].x1, lanes);
+                r[p].x2 = _mm256_blend_pd (keep.x2, r[p].x2, lanes);
+                r[p].y1 = _mm256_blend_pd (keep.y1, r[p].y1, lanes);
+                r[p].y2 = _mm256_blend_pd (keep.y2, r[p].y2, lanes);
+            }
+        }
+    }
+
+    template <int Kind, int J, size_t... K>
+    FEROLUNE_ALWAYS_INLINE void step (size_t index, std::index_sequence<K...>) noexcept
+    {
+        // Highest pair first: each reads its predecessor's output of the step before.
+        (tickPair<Kind, J, P - 1 - (int) K> (index), ...);
+
+        constexpr bool steady = Kind == steadyStep;
+        constexpr bool head = Kind == headStep;
+        if constexpr (steady || (head ? J >= P - 1 : J < P - 1))
+            buffer[index - (size_t) (P - 1)] = lowHalf (y[P - 1]); // section P - 1's output
+        if constexpr (! head)
+            buffer[index - (size_t) ramp] = highHalf (y[P - 1]); // the group's output
+    }
+
+    template <int Kind, size_t... J>
+    FEROLUNE_ALWAYS_INLINE void rampSteps (size_t first, std::index_sequence<J...>) noexcept
+    {
+        (step<Kind, (int) J> (first + J, std::make_index_sequence<P> {}), ...);
+    }
+
+    void run() noexcept
+    {
+        rampSteps<headStep> (0, std::make_index_sequence<ramp> {});
+        for (size_t index = ramp; index < n; ++index)
+            step<steadyStep, 0> (index, std::make_index_sequence<P> {});
+        rampSteps<tailStep> (n, std::make_index_sequence<ramp> {});
+    }
+
+    enum : int
+    {
+        headStep,
+        steadyStep,
+        tailStep
+    };
+};
 
 template <int P, int Lag, typename HistoryAt>
 inline void runPairs (const Biquad* sections, int first, HistoryAt historyAt, Double2* buffer, size_t n) noexcept
@@ -307,64 +388,7 @@ inline void runPairs (const Biquad* sections, int first, HistoryAt historyAt, Do
     for (int p = 0; p < P; ++p)
         loadPair (r[p], sections[first + p], sections[first + P + p], historyAt (first + p), historyAt (first + P + p));
 
-    Double4 y[P] {}; // pair p's latest output
-    const Double2 zero {};
-
-    // buffer[j] holds input sample j until pair 0 has read it, then section
-    // P - 1's output for sample j until the high halves have read it, then the
-    // group's output for sample j.
-    // Guarded steps (the ramps at both ends) leave the lanes with no sample untouched.
-    const auto step = [&] (size_t index, auto guardedSteps) FEROLUNE_ALWAYS_INLINE {
-        constexpr bool guarded = decltype (guardedSteps)::value;
-        FEROLUNE_UNROLL
-        for (int p = P - 1; p >= 0; --p)
-        {
-            Double4 in;
-            if (p > 0)
-                in = y[p - 1];
-            else
-            {
-                const auto midIndex = index - (size_t) (P + Lag); // wraps when not yet valid
-                const auto low = ! guarded || index < n ? buffer[index] : zero;
-                const auto high = ! guarded || (index >= (size_t) (P + Lag) && midIndex < n) ? buffer[midIndex] : zero;
-                in = halves (low, high);
-            }
-
-            if constexpr (! guarded)
-                y[p] = r[p].tick (in);
-            else
-            {
-                const auto lowValid = index >= (size_t) p && index - (size_t) p < n;
-                const auto highStart = (size_t) (P + Lag + p);
-                const auto highValid = index >= highStart && index - highStart < n;
-                const auto keep = r[p];
-                y[p] = r[p].tick (in);
-                const auto mask = laneMask (lowValid, highValid);
-                r[p].x1 = _mm256_blendv_pd (keep.x1, r[p].x1, mask);
-                r[p].x2 = _mm256_blendv_pd (keep.x2, r[p].x2, mask);
-                r[p].y1 = _mm256_blendv_pd (keep.y1, r[p].y1, mask);
-                r[p].y2 = _mm256_blendv_pd (keep.y2, r[p].y2, mask);
-            }
-        }
-
-        const auto midIndex = index - (size_t) (P - 1);
-        if (! guarded || (index >= (size_t) (P - 1) && midIndex < n))
-            buffer[midIndex] = lowHalf (y[P - 1]);
-
-        const auto outIndex = index - (size_t) (2 * P - 1 + Lag);
-        if (! guarded || (index >= (size_t) (2 * P - 1 + Lag) && outIndex < n))
-            buffer[outIndex] = highHalf (y[P - 1]);
-    };
-
-    constexpr auto rampLength = (size_t) (2 * P - 1 + Lag); // steps before every section has started
-    const auto total = n + rampLength;
-    size_t index = 0;
-    for (; index < std::min (n, rampLength); ++index)
-        step (index, std::true_type {});
-    for (; index < n; ++index)
-        step (index, std::false_type {});
-    for (; index < total; ++index)
-        step (index, std::true_type {});
+    PairWavefront<P, Lag> { r, buffer, n }.run();
 
     FEROLUNE_UNROLL
     for (int p = 0; p < P; ++p)
@@ -374,6 +398,7 @@ inline void runPairs (const Biquad* sections, int first, HistoryAt historyAt, Do
 // Below this many samples the ramps of the pair wavefront outweigh its gain.
 constexpr size_t shortestPairRun = 24;
 constexpr int pairLag = 4;
+static_assert (shortestPairRun >= (size_t) PairWavefront<2, pairLag>::ramp, "a pair run must cover both ramps");
 
 template <typename HistoryAt>
 inline void runStereoChunk (const Biquad* sections, int numStages, HistoryAt historyAt, Double2* buffer, size_t n) noexcept
