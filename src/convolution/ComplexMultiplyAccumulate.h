@@ -9,9 +9,9 @@ class SpectrumBuffer;
 
 // sum += a x b for split-complex spectra, bin by bin, in single precision:
 // sum.re += a.re b.re - a.im b.im, sum.im += a.re b.im + a.im b.re.
-// Runs eight bins at a time on processors with AVX2, four at a time (SSE, or
-// GCC vector extensions elsewhere) over what is left, then the remaining one
-// to three bins one by one; the same operations per bin in every case. Arrays should start on a
+// Runs eight bins at a time on processors with AVX2, else four (vector
+// code), then the remaining bins one by one; the same operations per bin in
+// every case. Arrays should start on a
 // 16-byte boundary for full speed.
 void complexMultiplyAccumulate (float* sumRe, float* sumIm,
                                 const float* aRe, const float* aIm,

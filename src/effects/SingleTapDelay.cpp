@@ -7,6 +7,15 @@
 
 namespace
 {
+// destination = source * gain, without the multiply (or the copy) where it changes nothing.
+inline void scaleInto (float* destination, const float* source, float gain, size_t count) noexcept
+{
+    if (gain != 1.0f)
+        juce::FloatVectorOperations::multiply (destination, source, gain, (int) count);
+    else if (destination != source)
+        juce::FloatVectorOperations::copy (destination, source, (int) count);
+}
+
 // slots[i] -> destination[i] and source[i] * gain -> slots[i]. Source and
 // destination may be the same memory, the slots never overlap them. In runs of
 // 8 through registers, which GCC turns into vector code at -O2; x * 1 is x, so
@@ -139,10 +148,7 @@ void SingleTapDelay::DelayMemory::delay (const float* source, float* destination
 {
     if (length == 0)
     {
-        if (tapGain != 1.0f)
-            juce::FloatVectorOperations::multiply (destination, source, tapGain, (int) count);
-        else if (destination != source)
-            juce::FloatVectorOperations::copy (destination, source, (int) count);
+        scaleInto (destination, source, tapGain, count);
         return;
     }
 
@@ -241,12 +247,7 @@ void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<const float>& sourc
 
     // Channels the line was not prepared for pass undelayed.
     for (size_t ch = channels; ch < destination.getNumChannels(); ++ch)
-    {
-        if (factor != 1.0f)
-            juce::FloatVectorOperations::multiply (destination.getChannelPointer (ch), source.getChannelPointer (ch), factor, (int) samples);
-        else if (destination.getChannelPointer (ch) != source.getChannelPointer (ch))
-            juce::FloatVectorOperations::copy (destination.getChannelPointer (ch), source.getChannelPointer (ch), (int) samples);
-    }
+        scaleInto (destination.getChannelPointer (ch), source.getChannelPointer (ch), factor, samples);
 }
 
 bool SingleTapDelay::runsAudio (FX& stage, size_t samples) noexcept

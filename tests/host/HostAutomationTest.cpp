@@ -1,4 +1,3 @@
-#include "EmbeddedState.h"
 #include "HostFixture.h"
 
 #include <chrono>
@@ -61,9 +60,7 @@ TEST_P (HostAutomation, SweepingEveryParameterWhileProcessingStaysFinite)
         EXPECT_EQ (parameters[i]->getValue(), last[i]) << parameterNames[i];
 
     // What the plug-in itself holds: its own document in the saved state.
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    const auto document = EmbeddedState::pluginDocument (state);
+    const auto document = savedPluginDocument (*plugin);
     ASSERT_NE (document, nullptr);
     const auto* values = parameterElementOf (*document);
     ASSERT_NE (values, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioThreadWatch.h"
+#include "EmbeddedState.h"
 #include "MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,6 +62,14 @@ inline float plainValueOf (size_t index, float normalised)
     if (juce::String (parameterNames[index]).endsWith ("_Gain"))
         return -20.0f + 40.0f * normalised;
     return normalised;
+}
+
+// What the plug-in itself holds: its own document in the state it saves now.
+inline std::unique_ptr<juce::XmlElement> savedPluginDocument (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return EmbeddedState::pluginDocument (state);
 }
 
 // The element of the plug-in's own state document that holds the values.

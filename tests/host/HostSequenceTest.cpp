@@ -1,6 +1,5 @@
 // Host sequences through the built bundles: non-finite parameter values,
 // empty flush blocks, and re-preparations around an offline bounce.
-#include "EmbeddedState.h"
 #include "HostFixture.h"
 
 #include <cmath>
@@ -155,9 +154,7 @@ TEST (HostSequenceVST3, ValuesSetAfterARepreparationStaySet)
 
     // JUCE's host passes what the plug-in sends back to the plug-in's edit
     // controller, which sets the plug-in's own values: those are what count.
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    const auto document = EmbeddedState::pluginDocument (state);
+    const auto document = savedPluginDocument (*plugin);
     ASSERT_NE (document, nullptr);
     const auto* values = parameterElementOf (*document);
     ASSERT_NE (values, nullptr);

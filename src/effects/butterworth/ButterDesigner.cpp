@@ -151,11 +151,13 @@ void Designer::makeShelfPrototype (int order, double gainDb) noexcept
     prototypeGainDb = gainDb;
 }
 
-void Designer::transformLowPass (double fc) noexcept
+namespace
 {
-    const auto k = std::tan (pi * fc);
-    const auto map = [k] (Complex s) { return isInfinity (s) ? Complex (-1.0) : (1.0 + k * s) / (1.0 - k * s); };
-
+// Maps every pole and zero of the analog layout through `map` (one digital
+// point per analog point: low- and high-pass) into the digital layout.
+template <typename Map>
+void mapEachPoint (const PoleZeroLayout& analog, PoleZeroLayout& digital, Map map) noexcept
+{
     digital.clear();
     for (int i = 0; i < analog.getNumPairs(); ++i)
     {
@@ -165,6 +167,15 @@ void Designer::transformLowPass (double fc) noexcept
         else
             digital.addConjugatePair (map (pair.pole1), map (pair.zero1));
     }
+}
+} // namespace
+
+void Designer::transformLowPass (double fc) noexcept
+{
+    const auto k = std::tan (pi * fc);
+    const auto map = [k] (Complex s) { return isInfinity (s) ? Complex (-1.0) : (1.0 + k * s) / (1.0 - k * s); };
+
+    mapEachPoint (analog, digital, map);
 
     digital.normalW = analog.normalW;
     digital.normalGain = analog.normalGain;
@@ -175,15 +186,7 @@ void Designer::transformHighPass (double fc) noexcept
     const auto k = 1.0 / std::tan (pi * fc);
     const auto map = [k] (Complex s) { return isInfinity (s) ? Complex (1.0) : -(1.0 + k * s) / (1.0 - k * s); };
 
-    digital.clear();
-    for (int i = 0; i < analog.getNumPairs(); ++i)
-    {
-        const auto& pair = analog[i];
-        if (pair.isSinglePole())
-            digital.addSinglePole (map (pair.pole1), map (pair.zero1));
-        else
-            digital.addConjugatePair (map (pair.pole1), map (pair.zero1));
-    }
+    mapEachPoint (analog, digital, map);
 
     digital.normalW = pi - analog.normalW;
     digital.normalGain = analog.normalGain;

@@ -92,43 +92,41 @@ void Butter_Filter<Gliding>::requestDesign (const DesignValues& values) noexcept
 }
 
 template <bool Gliding>
-void Butter_Filter<Gliding>::requestSampleRate (double sampleRate) noexcept
+void Butter_Filter<Gliding>::requestOne (double DesignValues::* quantity, double value) noexcept
 {
     auto values = Gliding ? getTargets() : controlValues;
-    values.sampleRate = sampleRate;
+    values.*quantity = value;
     requestDesign (values);
+}
+
+template <bool Gliding>
+void Butter_Filter<Gliding>::requestSampleRate (double sampleRate) noexcept
+{
+    requestOne (&DesignValues::sampleRate, sampleRate);
 }
 
 template <bool Gliding>
 void Butter_Filter<Gliding>::requestOrder (double order) noexcept
 {
-    auto values = Gliding ? getTargets() : controlValues;
-    values.order = order;
-    requestDesign (values);
+    requestOne (&DesignValues::order, order);
 }
 
 template <bool Gliding>
 void Butter_Filter<Gliding>::requestFrequency (double frequency) noexcept
 {
-    auto values = Gliding ? getTargets() : controlValues;
-    values.frequency = frequency;
-    requestDesign (values);
+    requestOne (&DesignValues::frequency, frequency);
 }
 
 template <bool Gliding>
 void Butter_Filter<Gliding>::requestWidth (double width) noexcept
 {
-    auto values = Gliding ? getTargets() : controlValues;
-    values.width = width;
-    requestDesign (values);
+    requestOne (&DesignValues::width, width);
 }
 
 template <bool Gliding>
 void Butter_Filter<Gliding>::requestGain (double gainDb) noexcept
 {
-    auto values = Gliding ? getTargets() : controlValues;
-    values.gainDb = gainDb;
-    requestDesign (values);
+    requestOne (&DesignValues::gainDb, gainDb);
 }
 
 template <bool Gliding>

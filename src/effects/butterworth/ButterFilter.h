@@ -90,6 +90,8 @@ public:
 
 private:
     // control side
+    // The current values (gliding kind: the targets) with one quantity replaced, requested.
+    void requestOne (double DesignValues::* quantity, double value) noexcept;
     void designAndPublish (const DesignValues& values) noexcept;
     void adoptTargets() noexcept;
 

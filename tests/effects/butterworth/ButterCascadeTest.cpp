@@ -1,5 +1,6 @@
 #include "effects/butterworth/ButterCascade.h"
 #include "effects/butterworth/ButterDesigner.h"
+#include "util/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ std::vector<KernelCase> availableKernels()
 {
     std::vector<KernelCase> cases { { "baseline", &baseline::kernels } };
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (__builtin_cpu_supports ("avx2"))
+    if (cpuHasAvx2())
         cases.push_back ({ "avx2", &avx2::kernels });
 #endif
     return cases;
