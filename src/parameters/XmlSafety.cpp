@@ -60,6 +60,22 @@ bool instructionsOnlyBeforeRoot (const juce::String& text)
     return root == nullptr || std::strstr (root, "<?") == nullptr;
 }
 
+bool hexReferencesAreClosed (const juce::String& text)
+{
+    for (const char* p = text.toRawUTF8(); (p = std::strstr (p, "&#")) != nullptr;)
+    {
+        p += 2;
+        if (*p != 'x' && *p != 'X')
+            continue;
+        ++p;
+        while (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0)
+            ++p;
+        if (*p != ';')
+            return false;
+    }
+    return true;
+}
+
 bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept
 {
     const auto* p = reinterpret_cast<const unsigned char*> (bytes);
@@ -102,7 +118,8 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     // The byte length by strlen: juce::String counts characters by decoding, which
     // stops early (or runs past the end) on exactly the text this check refuses.
     const auto* bytes = text.toRawUTF8();
-    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)) || ! nestingIsWithin (text) || ! instructionsOnlyBeforeRoot (text))
+    if (! isWellFormedUtf8 (bytes, std::strlen (bytes)) || ! nestingIsWithin (text) || ! instructionsOnlyBeforeRoot (text)
+        || ! hexReferencesAreClosed (text))
         return nullptr;
     return juce::parseXML (text);
 }

@@ -20,6 +20,11 @@ bool nestingIsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
 // followed by text sends JUCE's parser into an endless loop.
 bool instructionsOnlyBeforeRoot (const juce::String& text);
 
+// True when every hexadecimal character reference ("&#x...") is hex digits
+// closed by ';', as XML requires. JUCE's parser steps one character past an
+// unclosed one, which at the end of the text is past its terminator.
+bool hexReferencesAreClosed (const juce::String& text);
+
 // True when the bytes are well-formed UTF-8 up to the first zero byte or
 // sizeInBytes: every lead byte is followed by all of its continuation bytes.
 // JUCE's parser steps over a truncated sequence's terminator, so text that

@@ -177,6 +177,29 @@ TEST (XmlSafety, NestingScanCountsOnlyElementsThatStayOpen)
     EXPECT_EQ (XmlSafety::parse (juce::String::repeatedString ("<a>", 40) + juce::String::repeatedString ("</a>", 40)), nullptr);
 }
 
+// JUCE's parser steps one character past an unclosed hexadecimal reference:
+// at the end of the text that is past the terminator (a fuzzer found it).
+TEST (XmlSafety, UnclosedHexReferencesNeverReachTheParser)
+{
+    struct Case { const char* text; bool readable; };
+    const Case cases[] = {
+        { "<a x=\"&#x41;&#X42;\"/>", true },
+        { "<a>&#x41;&#66;</a>", true },
+        { "<a>&#xD", false },        // cut off at the end of the text
+        { "<a x=\"&#xD\"/>", false }, // not closed by ';'
+        { "<a>&#x;</a>", true },     // empty, but closed: JUCE reads it as 0 and stays inside
+        { "<a>&#xG;</a>", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (XmlSafety::hexReferencesAreClosed (c.text), c.readable) << c.text;
+        if (! c.readable)
+        {
+            EXPECT_EQ (XmlSafety::parse (juce::String (c.text)), nullptr) << c.text;
+        }
+    }
+}
+
 TEST (XmlSafety, TextWithTruncatedOrStrayUtf8NeverReachesTheParser)
 {
     struct Case { const char* bytes; bool wellFormed; };
