@@ -3,7 +3,6 @@
 #include "fx/NestedStage.h"
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -63,10 +62,7 @@ SingleTapDelay::SingleTapDelay (float time, float pitchSemitones, float linearGa
     setParameter (panIndex, pan);
 }
 
-SingleTapDelay::~SingleTapDelay()
-{
-    delete memory.load();
-}
+SingleTapDelay::~SingleTapDelay() = default;
 
 void SingleTapDelay::setParameter (int index, float value)
 {
@@ -123,16 +119,16 @@ void SingleTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     setDelayTime (delayTime);
     // A line kept from before (the time gives less than one sample) gets this
     // prepared channel count; either way the memory starts clear.
-    auto* current = memory.load();
+    auto* current = memory.peek();
     if (current->channels != spec.numChannels)
-        replaceMemory (new DelayMemory (spec.numChannels, current->length));
+        memory.replace (new DelayMemory (spec.numChannels, current->length, outsideListener == nullptr));
     else
         current->clear();
 }
 
-SingleTapDelay::DelayMemory::DelayMemory (size_t numChannels, int delaySamples)
-    : ring ((int) numChannels, juce::jmax (delaySamples, 1)), nextSlot (numChannels, 0), length (juce::jmax (delaySamples, 0)),
-      channels (numChannels)
+SingleTapDelay::DelayMemory::DelayMemory (size_t numChannels, int delaySamples, bool storesAudio)
+    : ring ((int) numChannels, storesAudio ? juce::jmax (delaySamples, 1) : 1), nextSlot (numChannels, 0),
+      length (storesAudio ? juce::jmax (delaySamples, 0) : 0), channels (numChannels)
 {
     ring.clear();
 }
@@ -183,43 +179,15 @@ void SingleTapDelay::setDelayTime (float time)
 
     const auto newDelay = (int) juce::jmin (samples, maxDelaySeconds * rate);
     delaySamples = newDelay;
-    replaceMemory (new DelayMemory (spec.numChannels, newDelay));
-}
-
-void SingleTapDelay::replaceMemory (DelayMemory* fresh)
-{
-    auto* old = memory.exchange (fresh);
-    // The audio thread holds a line for one block at most.
-    while (memoryInUse.load() == old)
-        std::this_thread::yield();
-    delete old;
-}
-
-SingleTapDelay::DelayMemory* SingleTapDelay::acquireMemory() noexcept
-{
-    auto* current = memory.load();
-    for (;;)
-    {
-        memoryInUse.store (current);
-        auto* confirmed = memory.load();
-        if (confirmed == current)
-            return current;
-        current = confirmed;
-    }
-}
-
-void SingleTapDelay::releaseMemory() noexcept
-{
-    // release: every use of the line happens before replaceMemory sees it free.
-    // (acquireMemory's store stays sequentially consistent: it must be seen
-    // before the line is read back, which only a full fence orders.)
-    memoryInUse.store (nullptr, std::memory_order_release);
+    memory.replace (new DelayMemory (spec.numChannels, newDelay, outsideListener == nullptr));
+    if (outsideListener != nullptr)
+        outsideListener->tapDelayChanged();
 }
 
 void SingleTapDelay::clearMemory() noexcept
 {
-    acquireMemory()->clear();
-    releaseMemory();
+    memory.acquire()->clear();
+    memory.release();
     if (pitchEnabled)
         pitchShifter.reset();
     // The low-pass feeds the line: what still rings in it would enter the
@@ -231,19 +199,19 @@ void SingleTapDelay::reset()
 {
     lowPass.reset();
     panner.reset();
-    acquireMemory()->clear();
-    releaseMemory();
+    memory.acquire()->clear();
+    memory.release();
 }
 
 void SingleTapDelay::delayBlock (const juce::dsp::AudioBlock<const float>& source, const juce::dsp::AudioBlock<float>& destination,
                                  float factor) noexcept
 {
-    auto* current = acquireMemory();
+    auto* current = memory.acquire();
     const auto channels = juce::jmin (destination.getNumChannels(), current->channels);
     const auto samples = destination.getNumSamples();
     for (size_t ch = 0; ch < channels; ++ch)
         current->delay (source.getChannelPointer (ch), destination.getChannelPointer (ch), samples, ch, factor);
-    releaseMemory();
+    memory.release();
 
     // Channels the line was not prepared for pass undelayed.
     for (size_t ch = channels; ch < destination.getNumChannels(); ++ch)
@@ -258,14 +226,31 @@ bool SingleTapDelay::runsAudio (FX& stage, size_t samples) noexcept
     return ! (stage.bypassed || samples == 0 || (stage.mixer != nullptr && stage.mixer->mix <= 0.0f));
 }
 
-void SingleTapDelay::process (const FXContext& context)
+void SingleTapDelay::processToneStages (const FXContext& context)
 {
-    const auto& block = context.getOutputBlock();
-
     runNestedStage (lowPass, context);
 
     if (pitchEnabled && pitchShifter.sampleRate > 0.0f)
         runNestedStage (pitchShifter, context);
+}
+
+void SingleTapDelay::processBeforeDelay (const FXContext& context)
+{
+    processToneStages (context);
+    if (const float factor = gain; factor != 1.0f)
+        context.getOutputBlock().multiplyBy (factor);
+}
+
+void SingleTapDelay::processAfterDelay (const FXContext& context)
+{
+    runNestedStage (panner, context);
+}
+
+void SingleTapDelay::process (const FXContext& context)
+{
+    const auto& block = context.getOutputBlock();
+
+    processToneStages (context);
 
     const float factor = gain;
     if (delayTime > 0.0f && ! context.isBypassed)
@@ -278,7 +263,7 @@ void SingleTapDelay::process (const FXContext& context)
         block.multiplyBy (factor);
     }
 
-    runNestedStage (panner, context);
+    processAfterDelay (context);
 }
 
 void SingleTapDelay::process (const FXContextNonReplacing& context)

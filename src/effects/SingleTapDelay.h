@@ -4,9 +4,17 @@
 #include "effects/RTPan.h"
 #include "effects/butterworth/RTButterworth.h"
 #include "fx/FX.h"
+#include "util/PublishedPointer.h"
 
-#include <atomic>
 #include <vector>
+
+// Told when a tap's delay changes (on the setter's thread, which may allocate).
+class TapDelayListener
+{
+public:
+    virtual ~TapDelayListener() = default;
+    virtual void tapDelayChanged() = 0;
+};
 
 // One tap of a multi-tap delay: low-passes, optionally detunes, scales, delays
 // and pans its input, in that order. Parameters: 0 delay time (time units,
@@ -59,13 +67,26 @@ public:
     bool isPitchEnabled() const noexcept { return pitchEnabled; }
     // Delay of the current line in samples (0 before a sample rate is known).
     int getDelaySamples() const noexcept { return delaySamples; }
+    // The delay the tap applies: the line's, or none while the delay time is 0 or less.
+    int getAppliedDelaySamples() const noexcept { return delayTime > 0.0f ? (int) delaySamples : 0; }
+
+    // For an owner that keeps the delayed audio itself (setup thread, before
+    // prepare): the tap then builds lines without memory of their own, so its
+    // own process() no longer delays, and tells `listener` of every new delay.
+    void delayOutside (TapDelayListener& listener) noexcept { outsideListener = &listener; }
+
+    // audio thread, for such an owner: the tap's stages before its delay (low-pass,
+    // pitch shift, gain) on a block of its input, in place.
+    void processBeforeDelay (const FXContext& context);
+    // audio thread, for such an owner: the stage after the delay (the pan), in place.
+    void processAfterDelay (const FXContext& context);
 
     RTButterLowPass_<false>& getLowPass() noexcept { return lowPass; }
     MinorPitchShifter& getPitchShifter() noexcept { return pitchShifter; }
     // Diagnostics (tests, while no block runs and no setter is replacing it): the
     // delay memory, one channel per prepared channel and one sample per sample
     // of delay (a single unused sample while the delay is 0).
-    const juce::AudioBuffer<float>& getDelayBuffer() const noexcept { return memory.load()->ring; }
+    const juce::AudioBuffer<float>& getDelayBuffer() const noexcept { return memory.peek()->ring; }
     RTPan& getPanner() noexcept { return panner; }
 
     static constexpr int numParameters = 5;
@@ -80,7 +101,8 @@ private:
     // passes the audio unchanged.
     struct DelayMemory
     {
-        DelayMemory (size_t numChannels, int delaySamples);
+        // Without `storesAudio` the line holds no samples and passes audio undelayed.
+        DelayMemory (size_t numChannels, int delaySamples, bool storesAudio = true);
         // audio thread
         void clear() noexcept;
         // audio thread: `count` samples of `channel`, scaled by `tapGain` as they
@@ -93,11 +115,8 @@ private:
         const size_t channels;
     };
 
-    // audio thread: announces the line it is about to use, then uses it until release.
-    DelayMemory* acquireMemory() noexcept;
-    void releaseMemory() noexcept;
-    // Publishes a new line and deletes the old one once the audio thread no longer uses it.
-    void replaceMemory (DelayMemory* fresh);
+    // The low-pass, then the pitch shifter when it runs, in place.
+    void processToneStages (const FXContext& context);
     // audio thread: scales by `factor` and delays, from source into destination (which may be the same block).
     void delayBlock (const juce::dsp::AudioBlock<const float>& source, const juce::dsp::AudioBlock<float>& destination,
                      float factor) noexcept;
@@ -108,9 +127,8 @@ private:
     RTButterLowPass_<false> lowPass;
     RTPan panner;
     MinorPitchShifter pitchShifter;
-    std::atomic<DelayMemory*> memory;
-    // The line the audio thread is using, or null between blocks.
-    std::atomic<DelayMemory*> memoryInUse { nullptr };
+    PublishedPointer<DelayMemory> memory;
+    TapDelayListener* outsideListener = nullptr;
     RelaxedAtomic<float> delayTime;
     RelaxedAtomic<float> gain;
     const bool pitchEnabled;

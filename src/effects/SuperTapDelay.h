@@ -2,8 +2,13 @@
 
 #include "effects/BPMListener.h"
 #include "effects/SingleTapDelay.h"
+#include "effects/TapDelayMemory.h"
+#include "util/PublishedPointer.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class DryBufferLender;
@@ -13,7 +18,17 @@ class DryBufferLender;
 // block's input). Parameter i addresses parameter i % 5 of tap i / 5.
 // Tap times are in seconds unless a tempo arrives (tempoChanged), which makes
 // the time unit a four-beat bar.
-class SuperTapDelay : public FX, public BPMListener
+//
+// The stage keeps the input once for all taps, and each tap reads it at its
+// own delay. A tap's output for the coming samples depends only on input that
+// is already kept, so a tap works ahead of the host in chunks of up to
+// `readAheadChunk` samples whatever the host's block size, and the taps' chunk
+// boundaries are staggered, so each host block does about the same work. A
+// tap's samples are those of the same tap run block by block (low-pass, pitch
+// shift and gain on its input, then the delay, then the pan); a change of a
+// tap's parameters takes effect at its next chunk. A tap without delay, with a
+// mixer or bypassed does not work ahead.
+class SuperTapDelay : public FX, public BPMListener, private TapDelayListener
 {
 public:
     SuperTapDelay();
@@ -31,7 +46,7 @@ public:
     // audio thread
     void reset() override;
 
-    // audio thread: borrows two scratch buffers from the context's pool.
+    // audio thread (borrows from the context's pool only for taps with a mixer).
     void process (const FXContext& context) override;
     // audio thread: the same processing from input to output, with the pool of the last in-place block.
     void process (const FXContextNonReplacing& context) override;
@@ -51,16 +66,61 @@ public:
     SingleTapDelay* getTap (int index) const noexcept;
     // True while the taps' memories are known to be clear (audio thread).
     bool isCleared() const noexcept { return cleared; }
+    // The kept input and tap outputs (inspection while no block runs).
+    const TapDelayMemory& getMemory() const noexcept { return *memory.peek(); }
+
+    // Longest run of samples a tap works on at once.
+    static constexpr int readAheadChunk = 256;
 
 private:
+    // How a tap runs in the current block.
+    enum class TapMode : std::uint8_t
+    {
+        delayed,   // its stages and delay, working ahead by up to its delay
+        mixed,     // the same, blended with its input by its mixer: works only on input already kept
+        passing,   // bypassed: its input, undelayed
+        silent     // a delay longer than the memory keeps (until the memory grows): nothing
+    };
+
+    // Where a tap stands (audio thread). Positions count samples since the memory was built.
+    struct TapTimeline
+    {
+        std::int64_t computed = 0;   // the tap's output is known up to here
+        std::int64_t inputStart = 0; // first input sample the tap's stages see (the delay line was cleared here)
+        int delay = 0;
+        TapMode mode = TapMode::delayed;
+    };
+
     void clearTapsOnce() noexcept;
-    // audio thread: one tap from the saved input into `output`, by the nested-stage rule.
-    static void runTap (SingleTapDelay& tap, const juce::dsp::AudioBlock<float>& input,
-                        juce::dsp::AudioBlock<float>& output, const FXContext& context) noexcept;
+    void tapDelayChanged() override;
+    // Builds the memory for the prepared spec and the taps' delays (not the audio thread).
+    void rebuildMemory();
+    int longestTapDelay() const noexcept;
+    // audio thread: every tap starts over at `position`, with an empty delay line.
+    void restartTaps (std::int64_t position) noexcept;
+    // audio thread: one piece of at most the prepared block size, in place.
+    void processPiece (TapDelayMemory& kept, const juce::dsp::AudioBlock<float>& block, const FXContext& context) noexcept;
+    TapMode modeOf (SingleTapDelay& tap, int delay, const TapDelayMemory& kept) const noexcept;
+    // audio thread: computes tap `index`'s output up to position `upTo`.
+    void runTapAhead (size_t index, TapDelayMemory& kept, size_t channels, std::int64_t upTo, const FXContext& context) noexcept;
+    // audio thread: the tap's output for `chunk`, which starts at position `start`.
+    void renderChunk (SingleTapDelay& tap, const TapTimeline& timeline, TapDelayMemory& kept,
+                      juce::dsp::AudioBlock<float> chunk, std::int64_t start, const FXContext& context) noexcept;
 
     int numTaps = 0;
     std::vector<std::unique_ptr<SingleTapDelay>> taps;
     bool cleared = true;
     // The pool of the last in-place block, for the non-replacing form (audio thread).
     DryBufferLender* knownPool = nullptr;
+
+    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    PublishedPointer<TapDelayMemory> memory { new TapDelayMemory (0, 0, 0, 1, 1) };
+    // Serialises memory rebuilds from setter threads.
+    std::mutex rebuildLock;
+    std::atomic<bool> preparing { false };
+
+    // Audio thread state.
+    const TapDelayMemory* memorySeen = nullptr; // the memory the timelines refer to
+    std::vector<TapTimeline> timelines;
+    std::int64_t written = 0; // input samples kept so far
 };

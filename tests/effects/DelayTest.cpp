@@ -1,3 +1,4 @@
+#include "chain/VocalTaps.h"
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 #include "Levels.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -271,4 +273,123 @@ TEST (SuperTapDelay, NonReplacingFormDelaysInputIntoOutput)
     f.delay.process (FXContextNonReplacing (inBlock, outBlock));
     EXPECT_EQ (nonZeroSamples (out, 1), (Taps { { 50, 1.0f } }));
     EXPECT_EQ (nonZeroSamples (in, 1), (Taps { { 2, 1.0f } })); // the input is left alone
+}
+
+namespace
+{
+std::unique_ptr<SingleTapDelay> tapFrom (const VocalTap& t)
+{
+    return std::make_unique<SingleTapDelay> (t.time, t.pitch, VocalTaps::linearGain (t.gainDb), t.cutoff, t.pan);
+}
+
+// The taps of the doubler and the echo, and one without delay.
+std::vector<VocalTap> mixedTaps()
+{
+    std::vector<VocalTap> taps (VocalTaps::doubler.begin(), VocalTaps::doubler.end());
+    taps.insert (taps.end(), VocalTaps::echo.begin(), VocalTaps::echo.end());
+    taps.push_back ({ 0.0f, 0.0f, -3.0f, 2000.0f, 0.3f });
+    return taps;
+}
+
+// The delay's output computed the plain way: every tap on its own, block by
+// block, with its own delay line; the outputs added in tap order and divided
+// by the gain sum.
+juce::AudioBuffer<float> tapsOneByOne (const std::vector<VocalTap>& taps, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    std::vector<std::unique_ptr<SingleTapDelay>> singles;
+    float gainSum = 0.0f;
+    for (const auto& t : taps)
+    {
+        singles.push_back (tapFrom (t));
+        singles.back()->sampleRate = (float) rate;
+        singles.back()->prepare ({ rate, (juce::uint32) blockSize, 2 });
+        gainSum += singles.back()->getGain();
+    }
+
+    juce::AudioBuffer<float> sum (2, input.getNumSamples()), tapOutput (2, blockSize);
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
+        for (size_t k = 0; k < singles.size(); ++k)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                tapOutput.copyFrom (ch, 0, input, ch, start, n);
+            juce::dsp::AudioBlock<float> block (tapOutput.getArrayOfWritePointers(), 2, (size_t) n);
+            singles[k]->process (FXContext (block, nullptr));
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (k == 0)
+                    sum.copyFrom (ch, start, tapOutput, ch, 0, n);
+                else
+                    sum.addFrom (ch, start, tapOutput, ch, 0, n);
+            }
+        }
+        juce::dsp::AudioBlock<float> (sum).getSubBlock ((size_t) start, (size_t) n).multiplyBy (1.0f / gainSum);
+    }
+    return sum;
+}
+
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return i;
+    return -1;
+}
+} // namespace
+
+// The delay works ahead of the host in chunks of its own; the samples must
+// not depend on that, nor on the host's block sizes.
+TEST (SuperTapDelay, WorkingAheadGivesTheSamplesOfEveryTapRunBlockByBlock)
+{
+    const auto taps = mixedTaps();
+    std::mt19937 random (11);
+    juce::AudioBuffer<float> input (2, 60000);
+    TestSignals::fillNoise (input, random, 0.5f);
+    const auto expected = tapsOneByOne (taps, input, 64);
+
+    struct Case { int preparedBlock; int smallest, largest; };
+    for (const auto c : { Case { 32, 32, 32 }, Case { 512, 1, 700 }, Case { 64, 1, 64 }, Case { 1024, 1024, 1024 } })
+    {
+        SCOPED_TRACE (testing::Message() << "prepared " << c.preparedBlock << ", calls " << c.smallest << " to " << c.largest);
+        DelayFixture f ((int) taps.size(), c.preparedBlock);
+        for (const auto& t : taps)
+            f.delay.addTap (tapFrom (t));
+        f.prepare();
+
+        auto output = input;
+        juce::dsp::AudioBlock<float> whole (output);
+        std::uniform_int_distribution<int> length (c.smallest, c.largest);
+        for (int start = 0; start < output.getNumSamples();)
+        {
+            const auto n = juce::jmin (length (random), output.getNumSamples() - start);
+            auto block = whole.getSubBlock ((size_t) start, (size_t) n);
+            f.delay.process (FXContext (block, &f.pool));
+            start += n;
+        }
+        EXPECT_EQ (firstDifference (output, expected), -1);
+    }
+}
+
+TEST (SuperTapDelay, ANewDelayTimeStartsTheTapWithAnEmptyLine)
+{
+    // One tap of 48 samples in a memory prepared for it; the new times need
+    // no more memory (57 samples) and more than there is (960 samples).
+    for (const float newTime : { 0.0012f, 0.02f })
+    {
+        SCOPED_TRACE (newTime);
+        DelayFixture f (1, 64);
+        f.delay.addTap (std::make_unique<SingleTapDelay> (0.001f, 0.0f, 1.0f, noLowPass, 0.0f));
+        f.prepare();
+
+        auto before = TestSignals::impulse (2, 128, 100); // due at 148, after the change
+        f.run (before, 64);
+        f.delay.setParameter (0, newTime);
+        const auto newDelay = f.delay.getTap (0)->getDelaySamples();
+
+        auto after = TestSignals::impulse (2, 2048, 10);
+        f.run (after, 64);
+        EXPECT_EQ (nonZeroSamples (after, 0), (Taps { { 10 + newDelay, 1.0f } }));
+    }
 }

@@ -100,6 +100,8 @@ public:
             if (holds (tap->getDelayBuffer()))
                 found.push_back (tapName + " delay memory");
         }
+        if (holds (delay.getMemory().getInput()))
+            found.push_back (name + " kept input");
     }
 
 private:

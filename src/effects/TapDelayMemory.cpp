@@ -1,0 +1,85 @@
+#include "effects/TapDelayMemory.h"
+
+namespace
+{
+size_t ringLengthFor (size_t samples) noexcept
+{
+    return (size_t) juce::nextPowerOfTwo ((int) juce::jmax ((size_t) 1, samples));
+}
+
+// Calls copy (ringOffset, runOffset, runLength) for the one or two runs of a
+// ring of length mask + 1 that hold `count` samples from `position` on.
+template <typename Copy>
+void forEachRun (size_t mask, std::int64_t position, size_t count, Copy&& copy) noexcept
+{
+    const auto start = (size_t) position & mask;
+    const auto first = juce::jmin (count, mask + 1 - start);
+    copy (start, (size_t) 0, first);
+    if (first < count)
+        copy ((size_t) 0, first, count - first);
+}
+} // namespace
+
+TapDelayMemory::TapDelayMemory (size_t numChannels, size_t taps, int longestDelayWanted, int longestBlock, int longestChunk)
+    : channels (numChannels),
+      // The ring keeps a block and the longest delay before it; the rest of the power of two serves longer delays.
+      longestDelay ((int) ringLengthFor ((size_t) longestDelayWanted + (size_t) longestBlock) - longestBlock),
+      input ((int) numChannels, (int) ringLengthFor ((size_t) longestDelayWanted + (size_t) longestBlock)),
+      chunk ((int) numChannels, juce::jmax (1, longestChunk)),
+      inputMask ((size_t) input.getNumSamples() - 1),
+      outputMask (ringLengthFor ((size_t) longestBlock + (size_t) longestChunk) - 1)
+{
+    input.clear();
+    chunk.clear();
+    outputs.resize (taps);
+    for (auto& output : outputs)
+    {
+        output.setSize ((int) numChannels, (int) outputMask + 1);
+        output.clear();
+    }
+}
+
+void TapDelayMemory::writeInput (size_t channel, std::int64_t position, const float* source, size_t count) noexcept
+{
+    auto* ring = input.getWritePointer ((int) channel);
+    forEachRun (inputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
+        juce::FloatVectorOperations::copy (ring + at, source + offset, (int) length);
+    });
+}
+
+void TapDelayMemory::readInput (size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
+{
+    const auto* ring = input.getReadPointer ((int) channel);
+    forEachRun (inputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
+        juce::FloatVectorOperations::copy (destination + offset, ring + at, (int) length);
+    });
+}
+
+void TapDelayMemory::writeOutput (size_t tap, size_t channel, std::int64_t position, const float* source, size_t count) noexcept
+{
+    auto* ring = outputs[tap].getWritePointer ((int) channel);
+    forEachRun (outputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
+        juce::FloatVectorOperations::copy (ring + at, source + offset, (int) length);
+    });
+}
+
+void TapDelayMemory::copyOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
+{
+    const auto* ring = outputs[tap].getReadPointer ((int) channel);
+    forEachRun (outputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
+        juce::FloatVectorOperations::copy (destination + offset, ring + at, (int) length);
+    });
+}
+
+void TapDelayMemory::addOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
+{
+    const auto* ring = outputs[tap].getReadPointer ((int) channel);
+    forEachRun (outputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
+        juce::FloatVectorOperations::add (destination + offset, ring + at, (int) length);
+    });
+}
+
+juce::dsp::AudioBlock<float> TapDelayMemory::getChunk (size_t count) noexcept
+{
+    return juce::dsp::AudioBlock<float> (chunk).getSubBlock (0, juce::jmin (count, (size_t) chunk.getNumSamples()));
+}
