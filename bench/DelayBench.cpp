@@ -7,6 +7,11 @@
 // One iteration processes one second of audio, so the counter
 // `cpu_per_audio_s` is the CPU time per second of stereo audio:
 //   ferolune_bench --benchmark_filter=Delay
+//
+// DelayFlatness runs both delays block after block and records each block's
+// thread CPU time by its position within the taps' chunk period; the minimum
+// per position over many periods removes the machine's preemptions. A
+// position far above the median is tap work that lands in one host block.
 
 #include "chain/VocalTaps.h"
 #include "effects/SuperTapDelay.h"
@@ -14,7 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -62,7 +71,71 @@ void runDelay (benchmark::State& state, const std::array<VocalTap, N>& taps)
 
 void DelayDoubler (benchmark::State& state) { runDelay (state, VocalTaps::doubler); }
 void DelayEcho (benchmark::State& state) { runDelay (state, VocalTaps::echo); }
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+void DelayFlatness (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto blocksPerPeriod = (size_t) std::max (1, SuperTapDelay::readAheadChunk / blockSize);
+    constexpr int periodsMeasured = 400;
+
+    SuperTapDelay doubler, echo;
+    VocalTaps::addTo (doubler, VocalTaps::doubler);
+    VocalTaps::addTo (echo, VocalTaps::echo);
+    for (auto* delay : { &doubler, &echo })
+    {
+        delay->sampleRate = (float) sampleRate;
+        delay->prepare ({ sampleRate, (juce::uint32) blockSize, channels });
+    }
+    DryBufferPool pool;
+    pool.allocateUnallocated (channels, blockSize);
+
+    juce::AudioBuffer<float> block (channels, blockSize);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    const auto runBlock = [&] {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, uniform (rng));
+        juce::dsp::AudioBlock<float> view (block);
+        doubler.process (FXContext (view, &pool));
+        echo.process (FXContext (view, &pool));
+    };
+
+    std::vector<double> minima (blocksPerPeriod, 1e9);
+    for (auto _ : state)
+    {
+        // Past the longest echo, so that every tap is working.
+        for (int b = 0; b < (int) sampleRate / blockSize; ++b)
+            runBlock();
+        for (int p = 0; p < periodsMeasured; ++p)
+            for (size_t b = 0; b < blocksPerPeriod; ++b)
+            {
+                const auto start = threadCpuSeconds();
+                runBlock();
+                minima[b] = std::min (minima[b], threadCpuSeconds() - start);
+            }
+    }
+
+    auto sorted = minima;
+    std::sort (sorted.begin(), sorted.end());
+    const auto median = sorted[sorted.size() / 2];
+    state.counters["median_us"] = median * 1e6;
+    state.counters["max_over_median"] = sorted.back() / median;
+    std::printf ("delay flatness, block %d: %zu blocks per chunk period, minima over %d periods: median %.2f us, "
+                 "largest %.2f us (%.2f x median), smallest %.2f us\n",
+                 blockSize, blocksPerPeriod, periodsMeasured, median * 1e6, sorted.back() * 1e6, sorted.back() / median,
+                 sorted.front() * 1e6);
+    std::fflush (stdout);
+}
 } // namespace
 
 BENCHMARK (DelayDoubler)->Arg (32)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
 BENCHMARK (DelayEcho)->Arg (32)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
+BENCHMARK (DelayFlatness)->Arg (32)->Arg (64)->Arg (128)->Iterations (1)->Unit (benchmark::kMillisecond);

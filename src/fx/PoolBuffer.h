@@ -10,6 +10,9 @@ struct PoolBuffer
     juce::dsp::AudioBlock<float> view;
     bool allocated = false;
     int allocatedChannels = 0;
+    // The lender's own record of this buffer while it is lent (opaque here):
+    // handing the buffer back through it spares the lender a search.
+    void* lenderRecord = nullptr;
 
     void allocate (int numChannels, int numSamples);
     // Never allocates: re-slices the view over the first numSamples samples.

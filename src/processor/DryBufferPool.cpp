@@ -65,8 +65,10 @@ PoolBuffer* DryBufferPool::borrow (int* indexOut)
 {
     if (auto* node = freeBuffers.pop())
     {
+        // The node travels with the buffer and carries it back to the free
+        // stack: one atomic exchange per lend and one per return.
         auto* buffer = node->buffer;
-        spareNodes.push (node);
+        buffer->lenderRecord = node;
 
         if (indexOut != nullptr)
             *indexOut = indexOf (buffer);
@@ -81,7 +83,10 @@ void DryBufferPool::giveBack (PoolBuffer* buffer)
     if (buffer == nullptr)
         return;
 
-    auto* node = spareNodes.pop();
+    auto* node = static_cast<TaggedStack::Node*> (buffer->lenderRecord);
+    buffer->lenderRecord = nullptr;
+    if (node == nullptr)
+        node = spareNodes.pop(); // a buffer made on demand has no node yet
     if (node == nullptr)
         node = newNode();
     if (node == nullptr)
