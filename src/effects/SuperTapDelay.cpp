@@ -73,17 +73,24 @@ int SuperTapDelay::longestTapDelay() const noexcept
 void SuperTapDelay::rebuildMemory()
 {
     const std::lock_guard<std::mutex> lock (rebuildLock);
+    replaceMemory();
+}
+
+void SuperTapDelay::replaceMemory()
+{
     const auto longestBlock = (int) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
     memory.replace (new TapDelayMemory (spec.numChannels, taps.size(), longestTapDelay(), longestBlock, readAheadChunk));
 }
 
 void SuperTapDelay::tapDelayChanged()
 {
+    if (preparing)
+        return;
     // A longer delay than the memory keeps needs a new memory (every tap then
     // starts over with an empty line, as the changed tap does anyway).
-    if (preparing || longestTapDelay() <= memory.peek()->getLongestDelay())
-        return;
-    rebuildMemory();
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    if (longestTapDelay() > memory.peek()->getLongestDelay())
+        replaceMemory();
 }
 
 void SuperTapDelay::reset()

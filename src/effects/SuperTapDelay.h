@@ -95,6 +95,8 @@ private:
     void tapDelayChanged() override;
     // Builds the memory for the prepared spec and the taps' delays (not the audio thread).
     void rebuildMemory();
+    // The same with rebuildLock held.
+    void replaceMemory();
     int longestTapDelay() const noexcept;
     // audio thread: every tap starts over at `position`, with an empty delay line.
     void restartTaps (std::int64_t position) noexcept;

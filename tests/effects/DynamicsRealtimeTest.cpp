@@ -75,6 +75,8 @@ TEST (DynamicsStagesConcurrency, SettersOnAnotherThreadWhileProcessing)
             delay.setParameter (8, 800.0f + 2000.0f * unit (random)); // tap 1 low-pass on
             if (round % 8 == 0)
                 delay.setParameter (0, 0.005f + 0.01f * unit (random)); // tap 0 time: a new delay line
+            if (round % 50 == 0)
+                delay.setParameter (5, 0.05f + 0.2f * unit (random)); // tap 1 time: may outgrow the delay's memory
             std::this_thread::yield();
         }
     });
