@@ -116,10 +116,10 @@ void SuperTapDelay::process (const FXContext& context)
     const auto& block = context.getOutputBlock();
 
     auto& kept = *memory.acquire();
-    if (&kept != memorySeen)
+    if (kept.getGeneration() != memorySeen)
     {
         // A new memory is clear: every tap starts over.
-        memorySeen = &kept;
+        memorySeen = kept.getGeneration();
         written = 0;
         restartTaps (0);
     }

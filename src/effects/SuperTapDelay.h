@@ -122,7 +122,7 @@ private:
     std::atomic<bool> preparing { false };
 
     // Audio thread state.
-    const TapDelayMemory* memorySeen = nullptr; // the memory the timelines refer to
+    std::uint64_t memorySeen = 0; // the generation of the memory the timelines refer to
     std::vector<TapTimeline> timelines;
     std::int64_t written = 0; // input samples kept so far
 };

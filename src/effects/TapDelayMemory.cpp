@@ -1,7 +1,11 @@
 #include "effects/TapDelayMemory.h"
 
+#include <atomic>
+
 namespace
 {
+std::atomic<std::uint64_t> memoriesBuilt { 0 };
+
 size_t ringLengthFor (size_t samples) noexcept
 {
     return (size_t) juce::nextPowerOfTwo ((int) juce::jmax ((size_t) 1, samples));
@@ -21,7 +25,8 @@ void forEachRun (size_t mask, std::int64_t position, size_t count, Copy&& copy) 
 } // namespace
 
 TapDelayMemory::TapDelayMemory (size_t numChannels, size_t taps, int longestDelayWanted, int longestBlock, int longestChunk)
-    : channels (numChannels),
+    : generation (++memoriesBuilt),
+      channels (numChannels),
       // The ring keeps a block and the longest delay before it; the rest of the power of two serves longer delays.
       longestDelay ((int) ringLengthFor ((size_t) longestDelayWanted + (size_t) longestBlock) - longestBlock),
       input ((int) numChannels, (int) ringLengthFor ((size_t) longestDelayWanted + (size_t) longestBlock)),

@@ -19,6 +19,8 @@ public:
     TapDelayMemory (size_t channels, size_t taps, int longestDelay, int longestBlock, int longestChunk);
 
     size_t getNumChannels() const noexcept { return channels; }
+    // Different for every memory built (an address may be reused by a later one).
+    std::uint64_t getGeneration() const noexcept { return generation; }
     // The longest delay (samples) whose input is still kept when a tap reads it.
     int getLongestDelay() const noexcept { return longestDelay; }
 
@@ -40,6 +42,7 @@ public:
     const juce::AudioBuffer<float>& getInput() const noexcept { return input; }
 
 private:
+    const std::uint64_t generation;
     const size_t channels;
     const int longestDelay;
     juce::AudioBuffer<float> input;
