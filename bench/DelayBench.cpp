@@ -8,22 +8,18 @@
 // `cpu_per_audio_s` is the CPU time per second of stereo audio:
 //   ferolune_bench --benchmark_filter=Delay
 //
-// DelayFlatness runs both delays block after block and records each block's
-// thread CPU time by its position within the taps' chunk period; the minimum
-// per position over many periods removes the machine's preemptions. A
-// position far above the median is tap work that lands in one host block.
+// DelayFlatness runs both delays block after block and measures how even
+// their cost is within the taps' chunk period (BlockFlatness.h).
 
 #include "chain/VocalTaps.h"
 #include "effects/SuperTapDelay.h"
 #include "processor/DryBufferPool.h"
 
+#include "BlockFlatness.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <random>
-#include <vector>
 
 namespace
 {
@@ -72,13 +68,6 @@ void runDelay (benchmark::State& state, const std::array<VocalTap, N>& taps)
 void DelayDoubler (benchmark::State& state) { runDelay (state, VocalTaps::doubler); }
 void DelayEcho (benchmark::State& state) { runDelay (state, VocalTaps::echo); }
 
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
-}
-
 void DelayFlatness (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -108,31 +97,17 @@ void DelayFlatness (benchmark::State& state)
         echo.process (FXContext (view, &pool));
     };
 
-    std::vector<double> minima (blocksPerPeriod, 1e9);
+    BlockFlatness flatness (blocksPerPeriod);
     for (auto _ : state)
     {
         // Past the longest echo, so that every tap is working.
         for (int b = 0; b < (int) sampleRate / blockSize; ++b)
             runBlock();
         for (int p = 0; p < periodsMeasured; ++p)
-            for (size_t b = 0; b < blocksPerPeriod; ++b)
-            {
-                const auto start = threadCpuSeconds();
-                runBlock();
-                minima[b] = std::min (minima[b], threadCpuSeconds() - start);
-            }
+            for (size_t b = 0; b < flatness.positions(); ++b)
+                flatness.time (b, runBlock);
     }
-
-    auto sorted = minima;
-    std::sort (sorted.begin(), sorted.end());
-    const auto median = sorted[sorted.size() / 2];
-    state.counters["median_us"] = median * 1e6;
-    state.counters["max_over_median"] = sorted.back() / median;
-    std::printf ("delay flatness, block %d: %zu blocks per chunk period, minima over %d periods: median %.2f us, "
-                 "largest %.2f us (%.2f x median), smallest %.2f us\n",
-                 blockSize, blocksPerPeriod, periodsMeasured, median * 1e6, sorted.back() * 1e6, sorted.back() / median,
-                 sorted.front() * 1e6);
-    std::fflush (stdout);
+    flatness.report (state, "delay", blockSize, (size_t) SuperTapDelay::readAheadChunk, periodsMeasured);
 }
 } // namespace
 

@@ -1,21 +1,17 @@
-// How even the reverb stage's cost is from one host block to the next: each
-// block's thread CPU time, for every block position within the period of
-// the longest partition level. The minimum over many periods per position
-// removes the machine's preemptions; a position whose minimum stands far
-// above the median is work the convolver does not spread (a dropout at
-// small buffers even when the average is low).
+// How even the reverb stage's cost is from one host block to the next, over
+// the period of the longest partition level (BlockFlatness.h): a high
+// position is work the convolver does not spread.
 //   ferolune_bench --benchmark_filter=Flatness
 #include "convolution/PartitionLayout.h"
 #include "convolution/RTSingleReverb.h"
+
+#include "BlockFlatness.h"
 
 #include <FeroluneData.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <random>
-#include <vector>
 
 namespace
 {
@@ -23,13 +19,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int periodsMeasured = 40;
 // The built-in response's length in frames, which sets the layout.
 constexpr std::size_t responseLength = 66002;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
-}
 
 void ConvolverFlatness (benchmark::State& state)
 {
@@ -54,8 +43,7 @@ void ConvolverFlatness (benchmark::State& state)
                 buffer.setSample (c, i, uniform (rng));
     };
 
-    std::vector<double> minima (blocksPerPeriod, 1e9);
-    double total = 0.0;
+    BlockFlatness flatness (blocksPerPeriod);
     for (auto _ : state)
     {
         // One period to settle (every level running), then the measured ones.
@@ -65,28 +53,13 @@ void ConvolverFlatness (benchmark::State& state)
             reverb.process (context);
         }
         for (int p = 0; p < periodsMeasured; ++p)
-            for (std::size_t b = 0; b < blocksPerPeriod; ++b)
+            for (std::size_t b = 0; b < flatness.positions(); ++b)
             {
                 fill();
-                const auto start = threadCpuSeconds();
-                reverb.process (context);
-                const auto elapsed = threadCpuSeconds() - start;
-                minima[b] = std::min (minima[b], elapsed);
-                total += elapsed;
+                flatness.time (b, [&] { reverb.process (context); });
             }
     }
-
-    auto sorted = minima;
-    std::sort (sorted.begin(), sorted.end());
-    const auto median = sorted[sorted.size() / 2];
-    const auto largest = sorted.back();
-    state.counters["median_us"] = median * 1e6;
-    state.counters["max_us"] = largest * 1e6;
-    state.counters["max_over_median"] = largest / median;
-    std::printf ("flatness, block %d: %zu blocks per %zu-sample period, minima over %d periods: median %.2f us, "
-                 "largest %.2f us (%.2f x median), smallest %.2f us\n",
-                 block, blocksPerPeriod, period, periodsMeasured, median * 1e6, largest * 1e6, largest / median, sorted.front() * 1e6);
-    std::fflush (stdout);
+    flatness.report (state, "reverb", block, period, periodsMeasured);
 }
 } // namespace
 

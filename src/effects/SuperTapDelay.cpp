@@ -179,15 +179,9 @@ void SuperTapDelay::processPiece (TapDelayMemory& kept, const juce::dsp::AudioBl
     for (size_t ch = 0; ch < kept.getNumChannels(); ++ch)
     {
         if (ch < channels)
-        {
             kept.writeInput (ch, start, block.getChannelPointer (ch), samples);
-        }
         else
-        {
-            auto silence = kept.getChunk (samples);
-            silence.clear();
-            kept.writeInput (ch, start, silence.getChannelPointer (0), samples);
-        }
+            kept.clearInput (ch, start, samples);
     }
     written = start + (std::int64_t) samples;
 

@@ -93,7 +93,7 @@ private:
 
     void clearTapsOnce() noexcept;
     void tapDelayChanged() override;
-    // Builds the memory for the prepared spec and the taps' delays (not the audio thread).
+    // Builds the memory for the prepared channels and block size and the taps' delays (not the audio thread).
     void rebuildMemory();
     // The same with rebuildLock held.
     void replaceMemory();

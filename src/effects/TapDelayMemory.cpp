@@ -52,6 +52,14 @@ void TapDelayMemory::writeInput (size_t channel, std::int64_t position, const fl
     });
 }
 
+void TapDelayMemory::clearInput (size_t channel, std::int64_t position, size_t count) noexcept
+{
+    auto* ring = input.getWritePointer ((int) channel);
+    forEachRun (inputMask, position, count, [&] (size_t at, size_t, size_t length) {
+        juce::FloatVectorOperations::clear (ring + at, (int) length);
+    });
+}
+
 void TapDelayMemory::readInput (size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
 {
     const auto* ring = input.getReadPointer ((int) channel);

@@ -26,6 +26,8 @@ public:
 
     // `count` samples of `source` channel `channel` into the input at `position`.
     void writeInput (size_t channel, std::int64_t position, const float* source, size_t count) noexcept;
+    // `count` samples of silence into the input at `position`.
+    void clearInput (size_t channel, std::int64_t position, size_t count) noexcept;
     // The input from `position` on, `count` samples, into `destination`.
     void readInput (size_t channel, std::int64_t position, float* destination, size_t count) const noexcept;
 

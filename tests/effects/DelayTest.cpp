@@ -393,3 +393,15 @@ TEST (SuperTapDelay, ANewDelayTimeStartsTheTapWithAnEmptyLine)
         EXPECT_EQ (nonZeroSamples (after, 0), (Taps { { 10 + newDelay, 1.0f } }));
     }
 }
+
+TEST (SuperTapDelay, AMonoBlockIntoAStereoDelayDelaysItsOneChannel)
+{
+    // Blocks longer than a tap's chunk, with fewer channels than prepared: the
+    // missing channel is kept as silence.
+    DelayFixture f (1, 1024);
+    f.delay.addTap (std::make_unique<SingleTapDelay> (0.01f, 0.0f, 1.0f, noLowPass, 0.0f)); // 480 samples
+    f.prepare();
+    auto mono = TestSignals::impulse (1, 2048, 100);
+    f.run (mono, 1024);
+    EXPECT_EQ (nonZeroSamples (mono, 0), (Taps { { 580, 1.0f } }));
+}
