@@ -20,6 +20,8 @@ void SuperTapDelay::setNumTaps (int n)
     numTaps = juce::jmax (0, n);
     taps.clear();
     taps.resize ((size_t) numTaps);
+    presentTaps.clear();
+    presentTaps.reserve ((size_t) numTaps);
     timelines.assign ((size_t) numTaps, TapTimeline {});
     rebuildMemory();
 }
@@ -32,6 +34,7 @@ void SuperTapDelay::addTap (std::unique_ptr<SingleTapDelay>&& tap)
         {
             slot = std::move (tap);
             slot->delayOutside (*this);
+            presentTaps.push_back ((size_t) (&slot - taps.data()));
             return;
         }
     }
@@ -186,40 +189,31 @@ void SuperTapDelay::processPiece (TapDelayMemory& kept, const juce::dsp::AudioBl
     written = start + (std::int64_t) samples;
 
     float gainSum = 0.0f;
-    bool first = true;
-    for (size_t index = 0; index < taps.size(); ++index)
+    for (const auto index : presentTaps)
     {
-        auto* tap = taps[index].get();
-        if (tap == nullptr)
-            continue;
-
+        auto& tap = *taps[index];
         auto& timeline = timelines[index];
-        const auto mode = modeOf (*tap, tap->getAppliedDelaySamples(), kept);
-        const auto delay = mode == TapMode::passing ? 0 : tap->getAppliedDelaySamples();
+        const auto mode = modeOf (tap, tap.getAppliedDelaySamples(), kept);
+        const auto delay = mode == TapMode::passing ? 0 : tap.getAppliedDelaySamples();
         if (mode != timeline.mode || delay != timeline.delay)
         {
             // A new delay, or a tap leaving or joining the bypass: its line starts empty here.
             timeline = { start, start, delay, mode };
         }
         runTapAhead (index, kept, channels, written, context);
-
-        // The taps' outputs are added in tap order, as one block each.
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            if (first)
-                kept.copyOutput (index, ch, start, block.getChannelPointer (ch), samples);
-            else
-                kept.addOutput (index, ch, start, block.getChannelPointer (ch), samples);
-        }
-        first = false;
-        gainSum += tap->getGain(); // bypassed taps count too
+        gainSum += tap.getGain(); // bypassed taps count too
     }
 
-    const auto common = block.getSubsetChannelBlock (0, channels);
-    if (first)
-        common.clear(); // no taps: the sum of nothing
-    else if (gainSum > 0.0f)
-        common.multiplyBy (1.0f / gainSum);
+    if (presentTaps.empty())
+    {
+        block.getSubsetChannelBlock (0, channels).clear(); // no taps: the sum of nothing
+        return;
+    }
+
+    // The taps' outputs in tap order, over the gain sum when it is positive.
+    const auto factor = gainSum > 0.0f ? 1.0f / gainSum : 1.0f;
+    for (size_t ch = 0; ch < channels; ++ch)
+        kept.sumOutputs (presentTaps, ch, start, block.getChannelPointer (ch), samples, factor);
 }
 
 void SuperTapDelay::runTapAhead (size_t index, TapDelayMemory& kept, size_t channels, std::int64_t upTo, const FXContext& context) noexcept

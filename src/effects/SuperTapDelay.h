@@ -111,6 +111,8 @@ private:
 
     int numTaps = 0;
     std::vector<std::unique_ptr<SingleTapDelay>> taps;
+    // The slots holding a tap, in order (filled slots are never emptied).
+    std::vector<size_t> presentTaps;
     bool cleared = true;
     // The pool of the last in-place block, for the non-replacing form (audio thread).
     DryBufferLender* knownPool = nullptr;

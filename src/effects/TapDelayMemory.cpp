@@ -76,19 +76,43 @@ void TapDelayMemory::writeOutput (size_t tap, size_t channel, std::int64_t posit
     });
 }
 
-void TapDelayMemory::copyOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
+void TapDelayMemory::sumOutputs (const std::vector<size_t>& taps, size_t channel, std::int64_t position, float* destination,
+                                 size_t count, float factor) const noexcept
 {
-    const auto* ring = outputs[tap].getReadPointer ((int) channel);
-    forEachRun (outputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
-        juce::FloatVectorOperations::copy (destination + offset, ring + at, (int) length);
-    });
-}
+    const auto ring = [this, channel] (size_t tap) { return outputs[tap].getReadPointer ((int) channel); };
+    const auto numTaps = taps.size();
 
-void TapDelayMemory::addOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept
-{
-    const auto* ring = outputs[tap].getReadPointer ((int) channel);
+    // One pass in runs of 8 through registers (vector code at -O2), the same
+    // additions and the same multiply, in the same order, as one pass per tap.
     forEachRun (outputMask, position, count, [&] (size_t at, size_t offset, size_t length) {
-        juce::FloatVectorOperations::add (destination + offset, ring + at, (int) length);
+        auto* out = destination + offset;
+        constexpr size_t width = 8;
+        size_t i = 0;
+        for (; i + width <= length; i += width)
+        {
+            float sum[width];
+            const auto* first = ring (taps[0]) + at + i;
+            for (size_t j = 0; j < width; ++j)
+                sum[j] = first[j];
+            for (size_t k = 1; k < numTaps; ++k)
+            {
+                const auto* next = ring (taps[k]) + at + i;
+                for (size_t j = 0; j < width; ++j)
+                    sum[j] += next[j];
+            }
+            if (factor != 1.0f)
+                for (size_t j = 0; j < width; ++j)
+                    sum[j] *= factor;
+            for (size_t j = 0; j < width; ++j)
+                out[i + j] = sum[j];
+        }
+        for (; i < length; ++i)
+        {
+            auto sum = ring (taps[0])[at + i];
+            for (size_t k = 1; k < numTaps; ++k)
+                sum += ring (taps[k])[at + i];
+            out[i] = factor != 1.0f ? sum * factor : sum;
+        }
     });
 }
 

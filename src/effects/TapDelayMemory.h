@@ -33,9 +33,10 @@ public:
 
     // `count` samples of tap output into the ring of `tap` at `position`.
     void writeOutput (size_t tap, size_t channel, std::int64_t position, const float* source, size_t count) noexcept;
-    // destination = the tap's output from `position` on (copy), or destination += it (add).
-    void copyOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept;
-    void addOutput (size_t tap, size_t channel, std::int64_t position, float* destination, size_t count) const noexcept;
+    // destination = the outputs of `taps` (at least one) from `position` on,
+    // added in that order, then times `factor` unless it is 1.
+    void sumOutputs (const std::vector<size_t>& taps, size_t channel, std::int64_t position, float* destination,
+                     size_t count, float factor) const noexcept;
 
     // A block of `channels` x longestChunk samples for one tap's work.
     juce::dsp::AudioBlock<float> getChunk (size_t count) noexcept;

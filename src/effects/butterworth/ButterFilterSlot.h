@@ -14,8 +14,9 @@ namespace Filter::Butter
 // and re-reads `live` to confirm it is still current (a single hazard
 // pointer). The control side swaps `live`, keeps the replaced object on a
 // retire list and frees every retired object that `inUse` does not name.
-// Both sides use sequentially consistent operations, so a freed object is one
-// the processing thread either never confirmed or has already let go of.
+// The announcement and the control side's reads are sequentially
+// consistent, and letting go is a release, so a freed object is one the
+// processing thread either never confirmed or has already let go of.
 //
 // Control side: one thread at a time (publish, releaseRetired, get).
 // Processing side: one thread at a time (Lease).
@@ -76,7 +77,10 @@ public:
             object = candidate;
         }
 
-        ~Lease() { slot.inUse.store (nullptr); }
+        // release: every use of the object happens before the control side
+        // sees it free. (The announcing store above stays sequentially
+        // consistent: it must be seen before `live` is read back.)
+        ~Lease() { slot.inUse.store (nullptr, std::memory_order_release); }
 
         FilterType* get() const noexcept { return object; }
 
