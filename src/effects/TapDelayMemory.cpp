@@ -42,6 +42,9 @@ TapDelayMemory::TapDelayMemory (size_t numChannels, size_t taps, int longestDela
         output.setSize ((int) numChannels, (int) outputMask + 1);
         output.clear();
     }
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        for (auto& output : outputs)
+            outputRings.push_back (output.getReadPointer ((int) ch));
 }
 
 void TapDelayMemory::writeInput (size_t channel, std::int64_t position, const float* source, size_t count) noexcept
@@ -79,7 +82,8 @@ void TapDelayMemory::writeOutput (size_t tap, size_t channel, std::int64_t posit
 void TapDelayMemory::sumOutputs (const std::vector<size_t>& taps, size_t channel, std::int64_t position, float* destination,
                                  size_t count, float factor) const noexcept
 {
-    const auto ring = [this, channel] (size_t tap) { return outputs[tap].getReadPointer ((int) channel); };
+    const auto* rings = outputRings.data() + channel * outputs.size();
+    const auto ring = [rings] (size_t tap) -> const float* { return rings[tap]; };
     const auto numTaps = taps.size();
 
     // One pass in runs of 8 through registers (vector code at -O2), the same

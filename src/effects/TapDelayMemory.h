@@ -50,6 +50,8 @@ private:
     const int longestDelay;
     juce::AudioBuffer<float> input;
     std::vector<juce::AudioBuffer<float>> outputs;
+    // Channel c of tap t's output ring at [c * taps + t], so that a sum reads one pointer per tap.
+    std::vector<const float*> outputRings;
     juce::AudioBuffer<float> chunk;
     const size_t inputMask, outputMask;
 };
