@@ -66,6 +66,7 @@ plt.rcParams.update({
     "axes.titlecolor": TEXT,
     "axes.titlesize": 11,
     "axes.grid": True,
+    "axes.axisbelow": True,
     "grid.color": GRID,
     "grid.linewidth": 0.8,
     "xtick.color": MUTED,
