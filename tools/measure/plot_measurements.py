@@ -75,7 +75,6 @@ plt.rcParams.update({
     "legend.edgecolor": GRID,
     "legend.labelcolor": TEXT,
     "legend.fontsize": 8,
-    "svg.hashsalt": "ferolune",
 })
 
 
@@ -309,10 +308,9 @@ def benchmark_figures(bench):
             plugin[block] = min(plugin.get(block, value), value)
         elif name.startswith("Convolver") and "/" in name and "cpu_per_audio_s" in entry:
             engine, block = name.split("/")[:2]
-            block = int(block.split(":")[-1])
+            figures = engines.setdefault(engine[len("Convolver"):], {})
             value = float(entry["cpu_per_audio_s"])
-            engines.setdefault(engine[len("Convolver"):], {})
-            engines[engine[len("Convolver"):]][block] = min(engines[engine[len("Convolver"):]].get(block, value), value)
+            figures[int(block)] = min(figures.get(int(block), value), value)
     return plugin, engines
 
 
