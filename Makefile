@@ -10,7 +10,7 @@ TSAN_DIR := $(BUILD)/tsan
 FUZZ_DIR := $(BUILD)/fuzz
 SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
 
-.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench install clean
+.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench docs install clean
 
 all: build
 
@@ -80,9 +80,16 @@ test-fuzz: bootstrap
 demo: build
 	@bash scripts/demo.sh $(RELEASE_DIR) "Female Super Spacial"
 
+# Also saved as JSON (with the date and CPU model), which `make docs` plots.
 bench: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune_bench
-	$(RELEASE_DIR)/bench/ferolune_bench --benchmark_counters_tabular=true
+	$(RELEASE_DIR)/bench/ferolune_bench --benchmark_counters_tabular=true \
+		--benchmark_out=$(RELEASE_DIR)/bench/results.json --benchmark_out_format=json
+
+# Measures the plug-in and redraws the plots in docs/plots/ (scripts/docs.sh).
+docs: bootstrap $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune-measure ferolune_bench
+	@bash scripts/docs.sh $(RELEASE_DIR) docs/plots
 
 install: build
 	@bash scripts/install-plugins.sh $(RELEASE_DIR)

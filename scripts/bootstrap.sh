@@ -19,6 +19,8 @@ packages=(
     clang libclang-rt-dev llvm
     # Ardour 7 driven headless by ardour7-lua, checked by python3: tests/ardour
     ardour python3
+    # the documentation's plots (make docs, and their pipeline test)
+    python3-matplotlib
 )
 
 missing=()

@@ -37,15 +37,6 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const RenderOptions& options
     return reader;
 }
 
-std::unique_ptr<juce::XmlElement> findFactoryPreset (const juce::String& name)
-{
-    for (auto* text : FactoryPresets::texts)
-        if (auto root = XmlSafety::parse (juce::String (text)))
-            if (auto* element = root->getChildByName ("Ferolune"); element != nullptr && element->getStringAttribute ("name") == name)
-                return root;
-    return nullptr;
-}
-
 template <typename T>
 bool setPlain (juce::AudioProcessorParameter* parameter, float value)
 {
@@ -115,6 +106,15 @@ struct LevelMeter
     double sumOfSquares = 0.0, count = 0.0;
 };
 } // namespace
+
+std::unique_ptr<juce::XmlElement> findFactoryPreset (const juce::String& name)
+{
+    for (auto* text : FactoryPresets::texts)
+        if (auto root = XmlSafety::parse (juce::String (text)))
+            if (auto* element = root->getChildByName ("Ferolune"); element != nullptr && element->getStringAttribute ("name") == name)
+                return root;
+    return nullptr;
+}
 
 juce::StringArray factoryPresetNames()
 {

@@ -26,3 +26,5 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
 
 // The factory presets' names, in list order.
 juce::StringArray factoryPresetNames();
+// The preset document of the factory preset of that name; null when there is none.
+std::unique_ptr<juce::XmlElement> findFactoryPreset (const juce::String& name);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+// Integrated loudness and true peak of the factory presets on the built-in
+// demo vocal, played as a mono voice on a stereo track (the same signal in
+// both inputs), the tail included; measured with libebur128.
+struct PresetLevels
+{
+    juce::String preset;
+    std::optional<double> integratedLufs;
+    std::optional<double> truePeakDbtp;
+    // The same with the processor's output ceiling on, when the processor has one.
+    std::optional<double> ceilingDbtp;
+    std::optional<double> integratedLufsWithCeiling;
+    std::optional<double> truePeakDbtpWithCeiling;
+};
+
+// The ceiling the "with ceiling" figures use, in dBTP.
+inline constexpr float presetCeilingDbtp = -1.0f;
+
+// One record per preset name; an unknown name gives a record with no figures.
+std::vector<PresetLevels> measurePresetLevels (const juce::StringArray& presets);
