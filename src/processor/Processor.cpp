@@ -29,6 +29,11 @@ std::optional<float> Processor::getOutputCeiling() const
 
 void Processor::setOutputCeiling (std::optional<float> dBTP)
 {
+    applyOutputCeiling (dBTP, true);
+}
+
+void Processor::applyOutputCeiling (std::optional<float> dBTP, bool userChange)
+{
     const auto before = getOutputCeiling();
     const auto ceiling = OutputCeiling::normalise (dBTP);
     if (ceiling.has_value())
@@ -36,7 +41,7 @@ void Processor::setOutputCeiling (std::optional<float> dBTP)
     ceilingOn.store (ceiling.has_value(), std::memory_order_release);
 
     publishLatency();
-    if (before != ceiling)
+    if (userChange && before != ceiling)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
@@ -79,7 +84,7 @@ void Processor::stateLoaded (juce::XmlElement* root)
 {
     // A foreign root leaves the ceiling alone, as it leaves the parameters.
     if (root != nullptr && root->hasTagName (getStateTagName()))
-        setOutputCeiling (OutputCeiling::read (*root));
+        applyOutputCeiling (OutputCeiling::read (*root), false);
 }
 
 void Processor::writeStateAttributes (juce::XmlElement& root)

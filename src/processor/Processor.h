@@ -57,6 +57,9 @@ private:
     // audio thread, chain lock held: limits a processed block, or only delays
     // a bypassed one, while the ceiling is on.
     void runCeiling (FXContext& context, bool bypassedBlock);
+    // Not on the audio thread: sets the ceiling and the latency; a user's
+    // change also marks the project as changed, a restored state does not.
+    void applyOutputCeiling (std::optional<float> dBTP, bool userChange);
     // Not on the audio thread: the latency the host should compensate.
     void publishLatency();
 

@@ -38,10 +38,25 @@ TEST (OutputCeilingState, OnIsWrittenAfterBypassAndRestored)
     const auto text = stateText (a.saveState());
     EXPECT_TRUE (text.startsWith ("<Ferolune Bypass=\"0\" OutputCeiling=\"-3.4\"><Ferolune ")) << text;
 
+    // Restoring tells the host of the new latency, but not that the project changed.
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyChanged |= details.latencyChanged;
+            stateChanged |= details.nonParameterStateChanged;
+        }
+        bool latencyChanged = false, stateChanged = false;
+    } listener;
     ProcessorHarness b;
+    b.processor.addListener (&listener);
     b.loadState (a.saveState());
+    b.processor.removeListener (&listener);
     EXPECT_EQ (b.processor.getOutputCeiling(), std::optional<float> (-3.4f));
     EXPECT_EQ (b.processor.getLatencySamples(), 96);
+    EXPECT_TRUE (listener.latencyChanged);
+    EXPECT_FALSE (listener.stateChanged);
 
     // Off writes nothing, so the text is that of a build without the setting.
     a.processor.setOutputCeiling (std::nullopt);

@@ -179,7 +179,7 @@ TEST (OutputCeiling, SurvivesHostSequences)
 
 // Switching the ceiling on and off from another thread while blocks run:
 // the audio thread allocates nothing and its output stays finite and under 0 dBTP.
-TEST (OutputCeiling, SwitchingWhilePlayingAllocatesNothing)
+TEST (OutputCeilingConcurrency, SwitchingWhilePlayingAllocatesNothing)
 {
     ProcessorHarness h (48000.0, block);
     h.value<outputGainIndex>().setPlainValueAndNotify (12.0f, true);
