@@ -1,6 +1,7 @@
 // Whole-plug-in cost: Processor::processBlock on a vocal-like signal, reported
 // as CPU seconds per second of audio ("cpu/audio"; 0.01 = 1 % of one core).
 #include "convolution/RTSingleReverb.h"
+#include "effects/RTTruePeakLimiter.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@ enum Setting
     macrosAtOne = 1,    // every macro at 1 (Gender off, gains 0 dB)
     allButReverb = 2,   // every macro at 1 except Reverb 0: the chain without the reverb stage
     defaultsButReverb = 3, // every control at its default except Reverb 0
+    defaultsWithCeiling = 4, // every control at its default, the output ceiling on at -1 dBTP
 };
 
 // A harmonic tone with vibrato and noise: keeps every stage (de-esser, compressor) busy.
@@ -53,6 +55,8 @@ void processBlock (benchmark::State& state)
             processor.getParameters()[i]->setValue (1.0f);
     if (reverbOff)
         processor.getParameters()[reverbIndex]->setValue (0.0f);
+    if (setting == defaultsWithCeiling)
+        processor.setOutputCeiling (-1.0f);
 
     // A second of sound, looped, so the input is not silence.
     juce::AudioBuffer<float> source (channels, (int) rate), buffer (channels, block);
@@ -110,6 +114,37 @@ void reverbStage (benchmark::State& state)
     state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// The output ceiling's limiter alone (stereo) on the voice driven 12 dB over
+// its -1 dBTP ceiling, so that it limits all the time.
+void ceilingStage (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto block = (int) state.range (1);
+    RTTruePeakLimiter limiter;
+    limiter.sampleRate = (float) rate;
+    limiter.prepare ({ rate, (juce::uint32) block, 2 });
+    limiter.setCeilingDb (-1.0f);
+
+    juce::AudioBuffer<float> source (2, (int) rate), buffer (2, block);
+    double phase = 0.0;
+    fillVoice (source, rate, phase);
+    source.applyGain (4.0f * 2.2f); // the voice peaks near 0.45: about +11 dBFS
+    juce::dsp::AudioBlock<float> audio (buffer);
+    FXContext context (audio, nullptr);
+    int position = 0;
+    for (auto _ : state)
+    {
+        if (position + block > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, block);
+        position += block;
+        limiter.process (context);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (processBlock)
@@ -120,4 +155,16 @@ BENCHMARK (processBlock)
 BENCHMARK (reverbStage)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 128, 512, 1024 } })
+    ->Unit (benchmark::kMicrosecond);
+
+// The whole plug-in with the output ceiling off and on (48 kHz stereo, defaults).
+BENCHMARK (processBlock)
+    ->Name ("processBlockCeiling")
+    ->ArgNames ({ "rate", "block", "channels", "setting" })
+    ->ArgsProduct ({ { 48000 }, { 32, 64, 512 }, { 2 }, { defaults, defaultsWithCeiling } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (ceilingStage)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 48000 }, { 32, 64, 512 } })
     ->Unit (benchmark::kMicrosecond);

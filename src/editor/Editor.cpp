@@ -91,6 +91,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpBarLooks();
     setUpMeters();
     setUpGainKnobs();
+    setUpCeiling();
     watchValues();
 
     setResizable (false, false);
@@ -229,10 +230,22 @@ void Editor::setUpGainKnobs()
     }
 }
 
+void Editor::setUpCeiling()
+{
+    auto& p = processorRef;
+    CeilingControl::Source source { [&p] { return p.getOutputCeiling(); },
+                                    [&p] (std::optional<float> dBTP) { p.setOutputCeiling (dBTP); },
+                                    [&p] { return p.getCeilingGainReductionDb(); } };
+    ceiling = std::make_unique<CeilingControl> (std::move (source), getLanguage(), *font);
+    ceiling->setComponentID ("ceilingControl");
+    addAndMakeVisible (*ceiling);
+}
+
 Editor::~Editor()
 {
     stopTimer();
     readout.reset();
+    ceiling.reset();
     for (auto& slider : sliders)
         slider.setLookAndFeel (nullptr);
     inputMeter.look = nullptr;
@@ -302,6 +315,7 @@ void Editor::resized()
     deleteLabel.setBounds (EditorLayout::deleteLabel);
     bypassButton.setBounds (EditorLayout::bypassButton);
     bypassLabel.setBounds (EditorLayout::bypassLabel);
+    ceiling->setBounds (EditorLayout::ceilingControl);
     for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setBounds (macroSliders[i]);
     sliders[inputGainSlider].setBounds (inputGainKnob);
@@ -333,6 +347,7 @@ void Editor::timerCallback()
 {
     processorRef.pollUiUpdates();
     followBypassSwitch();
+    ceiling->refresh();
     readout->update();
 }
 
@@ -354,6 +369,7 @@ void Editor::watchValues()
     readout->watch (genderButton, [&p, language] {
         return p.hasPreset() ? ReadoutText::gender (valueOf<genderIndex> (p).getPlainValue(), language) : juce::String();
     });
+    readout->watch (ceiling->getButton(), [&p, language] { return ReadoutText::ceiling (p.getOutputCeiling(), language); });
     addChildComponent (*readout);
 }
 

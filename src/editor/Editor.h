@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CeilingControl.h"
 #include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
 #include "editor/FilmstripBar.h"
@@ -22,7 +23,7 @@ class Processor;
 // and output meters and the preset box with its arrows and buttons, in
 // English or Portuguese. It owns no audio state: the controls are bound to
 // the host parameters, the meters read the processor's levels, and the
-// bypass button follows the processor's switch.
+// bypass button and the output ceiling control follow the processor.
 // message thread
 class Editor final : public GuiEditor, private juce::Timer
 {
@@ -80,6 +81,7 @@ private:
     void setUpBarLooks();
     void setUpMeters();
     void setUpGainKnobs();
+    void setUpCeiling();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -105,6 +107,7 @@ private:
     std::array<std::unique_ptr<FilmstripBar>, 4> barLooks;
     std::unique_ptr<FilmstripMeter> meterLook;
     RTMeter inputMeter, outputMeter;
+    std::unique_ptr<CeilingControl> ceiling;
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     bool english = true;
     int editorWidth = 900;

@@ -24,6 +24,8 @@ inline const juce::Rectangle<int> deleteButton { 558, 25, 48, 18 };
 inline const juce::Rectangle<int> deleteLabel { 558, 29, 48, 10 };
 inline const juce::Rectangle<int> bypassButton { 636, 25, 48, 18 };
 inline const juce::Rectangle<int> bypassLabel { 636, 29, 48, 10 };
+// The output ceiling's button and, at its right, its gain reduction lamp.
+inline const juce::Rectangle<int> ceilingControl { 692, 25, 78, 18 };
 
 // Power, Focus, Fat, Doubler, Reverb, Delay, Clarity, De-Ess.
 inline const std::array<juce::Rectangle<int>, 8> macroSliders { {

@@ -41,6 +41,8 @@ const std::array<EditorText, 21> background { {
 const EditorText save { "save", "SAVE", "SALVAR" };
 const EditorText remove { "delete", "DELETE", "APAGAR" };
 const EditorText bypass { "bypass", "BYPASS", "BYPASS" };
+const EditorText ceiling { "ceiling", "CEIL", "TETO" };
+const EditorText off { "off", "OFF", "DESL" };
 
 const std::array<EditorText, 8> macroNames { {
     { "power", "Power", "Pot\xc3\xaa" "ncia" },
@@ -57,6 +59,8 @@ const EditorText outputGain { "outputGain", "Output", "Sa\xc3\xad" "da" };
 const EditorText gender { "gender", "Gender", "G\xc3\xaa" "nero" };
 const EditorText male { "male", "Male", "Masculino" };
 const EditorText female { "female", "Female", "Feminino" };
+const EditorText ceilingName { "ceiling", "Ceiling", "Teto" };
+const EditorText ceilingOff { "ceilingOff", "off", "desligado" };
 
 const EditorText& backgroundLabel (const char* id)
 {

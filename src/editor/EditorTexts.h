@@ -30,6 +30,9 @@ extern const std::array<EditorText, 21> background;
 extern const EditorText save;
 extern const EditorText remove;
 extern const EditorText bypass;
+// The output ceiling's button: "CEIL -1.0", "CEIL OFF".
+extern const EditorText ceiling;
+extern const EditorText off;
 
 // Names in the value readouts: the eight macros in parameter order, then the
 // two gains and the Gender switch with its two positions.
@@ -39,6 +42,9 @@ extern const EditorText outputGain;
 extern const EditorText gender;
 extern const EditorText male;
 extern const EditorText female;
+// "Ceiling -1 dBTP", "Ceiling off".
+extern const EditorText ceilingName;
+extern const EditorText ceilingOff;
 
 // The background label with this id; throws std::out_of_range for an unknown id.
 const EditorText& backgroundLabel (const char* id);

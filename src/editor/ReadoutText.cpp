@@ -32,6 +32,16 @@ juce::String gain (bool output, float value, EditorLanguage language)
     return (output ? EditorTexts::outputGain : EditorTexts::inputGain).in (language) + " " + decibels (value);
 }
 
+juce::String ceiling (std::optional<float> value, EditorLanguage language)
+{
+    const auto name = EditorTexts::ceilingName.in (language) + " ";
+    if (! value.has_value())
+        return name + EditorTexts::ceilingOff.in (language);
+    // A ceiling is never above 0 dBTP, so it takes no plus sign.
+    const auto text = decibels (*value) + "TP";
+    return name + (text.startsWith ("+") ? text.substring (1) : text);
+}
+
 juce::String gender (bool female, EditorLanguage language)
 {
     return EditorTexts::gender.in (language) + ": " + (female ? EditorTexts::female : EditorTexts::male).in (language);

@@ -2,6 +2,8 @@
 
 #include "editor/EditorTexts.h"
 
+#include <optional>
+
 // The words of the value readouts, in the editor's language.
 namespace ReadoutText
 {
@@ -15,6 +17,9 @@ juce::String gain (bool output, float decibels, EditorLanguage language);
 
 // "Gender: Male" or "Gender: Female".
 juce::String gender (bool female, EditorLanguage language);
+
+// "Ceiling −1 dBTP", "Ceiling −2.5 dBTP" or "Ceiling off": the output ceiling.
+juce::String ceiling (std::optional<float> decibels, EditorLanguage language);
 
 // "+3 dB", "−2.5 dB", "0 dB": the value rounded to one decimal, shown
 // without the decimal when it is whole. The minus is U+2212.

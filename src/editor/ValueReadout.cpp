@@ -129,7 +129,7 @@ void ValueReadout::refresh()
     auto* parent = getParentComponent();
     if (parent == nullptr)
         return;
-    const auto control = current->control->getBoundsInParent();
+    const auto control = parent->getLocalArea (current->control, current->control->getLocalBounds());
     const auto width = (int) std::ceil (font.getStringWidthFloat (text) + 2.0f * paddingX);
     const auto x = juce::jlimit (margin, juce::jmax (margin, parent->getWidth() - width - margin), control.getCentreX() - width / 2);
     auto y = control.getY() - gap - labelHeight;

@@ -25,7 +25,7 @@ public:
     explicit ValueReadout (const juce::Font& font);
     ~ValueReadout() override;
 
-    // Shows `text()` for `control`, a sibling of this readout, while it is
+    // Shows `text()` for `control`, inside this readout's parent, while it is
     // hovered or dragged. The control must outlive the readout or be
     // forgotten first.
     void watch (juce::Component& control, TextSource text);

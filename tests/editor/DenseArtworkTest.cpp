@@ -194,9 +194,11 @@ TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
     const auto expected = juce::ImageFileFormat::loadFrom (golden);
     ASSERT_TRUE (expected.isValid()) << golden.getFullPathName();
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
+    // The output ceiling control came after the golden picture; the rest is unchanged.
     int differing = 0;
     for (int y = 0; y < shot.getHeight(); ++y)
         for (int x = 0; x < shot.getWidth(); ++x)
-            differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            if (! EditorLayout::ceilingControl.contains (x, y))
+                differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0) << "pixels differ from " << golden.getFullPathName();
 }

@@ -337,3 +337,51 @@ TEST_F (EditorWindow, ButtonsDriveThePresetBox)
     child<juce::Button> ("delete").triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! file.exists(); }));
 }
+
+// The output ceiling control: a click switches the ceiling on at -1.0 dBTP
+// and off again, the arrow keys and a double-click set it, it shows a value
+// set anywhere else, and its lamp lights while the output is turned down.
+TEST_F (EditorWindow, CeilingControlSwitchesStepsAndLights)
+{
+    open();
+    auto& control = child<CeilingControl> ("ceilingControl");
+    auto& button = control.getButton();
+    EXPECT_EQ (control.getCaption().getText(), "CEIL OFF");
+    EXPECT_FALSE (control.isLampLit());
+
+    button.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.processor.getOutputCeiling().has_value(); }));
+    EXPECT_EQ (host.processor.getOutputCeiling(), std::optional<float> (-1.0f));
+    EXPECT_EQ (control.getCaption().getText(), juce::String::fromUTF8 ("CEIL \xe2\x88\x92" "1.0"));
+    EXPECT_TRUE (button.getToggleState());
+
+    EXPECT_TRUE (control.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &button));
+    EXPECT_TRUE (control.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0), &button));
+    EXPECT_EQ (host.processor.getOutputCeiling(), std::optional<float> (-2.1f));
+    for (int i = 0; i < 30; ++i)
+        control.keyPressed (juce::KeyPress (juce::KeyPress::upKey), &button);
+    EXPECT_EQ (host.processor.getOutputCeiling(), std::optional<float> (0.0f));
+    EXPECT_EQ (control.getCaption().getText(), "CEIL 0.0");
+
+    // Set elsewhere (a restored state, the renderer's tests' processor): shown at the next poll.
+    host.processor.setOutputCeiling (-6.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return control.getCaption().getText().endsWith ("6.0"); }));
+
+    auto loud = makeStereoTone (2048, 1.0f);
+    loud.applyGain (4.0f);
+    host.process (loud);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return control.isLampLit(); }));
+
+    button.triggerClick(); // off, remembering -6.0 for the next click
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! host.processor.getOutputCeiling().has_value(); }));
+    EXPECT_FALSE (control.isLampLit());
+    EXPECT_EQ (host.processor.getLatencySamples(), 0);
+    button.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.processor.getOutputCeiling().has_value(); }));
+    EXPECT_EQ (host.processor.getOutputCeiling(), std::optional<float> (-6.0f));
+
+    editor = std::make_unique<Editor> (host.processor, Editor::Settings { "pt_BR", home });
+    EXPECT_EQ (child<CeilingControl> ("ceilingControl").getCaption().getText(), juce::String::fromUTF8 ("TETO \xe2\x88\x92" "6.0"));
+    host.processor.setOutputCeiling (std::nullopt);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return child<CeilingControl> ("ceilingControl").getCaption().getText() == "TETO DESL"; }));
+}

@@ -64,3 +64,14 @@ TEST (ReadoutText, GenderNamesItsPosition)
     EXPECT_EQ (ReadoutText::gender (false, pt), utf8 ("G\xc3\xaanero: Masculino"));
     EXPECT_EQ (ReadoutText::gender (true, pt), utf8 ("G\xc3\xaanero: Feminino"));
 }
+
+TEST (ReadoutText, CeilingReadsInDecibelsTruePeakOrOff)
+{
+    const auto minus = juce::String::fromUTF8 ("\xe2\x88\x92");
+    EXPECT_EQ (ReadoutText::ceiling (-1.0f, EditorLanguage::english), "Ceiling " + minus + "1 dBTP");
+    EXPECT_EQ (ReadoutText::ceiling (-2.5f, EditorLanguage::english), "Ceiling " + minus + "2.5 dBTP");
+    EXPECT_EQ (ReadoutText::ceiling (0.0f, EditorLanguage::english), "Ceiling 0 dBTP");
+    EXPECT_EQ (ReadoutText::ceiling (std::nullopt, EditorLanguage::english), "Ceiling off");
+    EXPECT_EQ (ReadoutText::ceiling (-12.0f, EditorLanguage::portuguese), "Teto " + minus + "12 dBTP");
+    EXPECT_EQ (ReadoutText::ceiling (std::nullopt, EditorLanguage::portuguese), "Teto desligado");
+}

@@ -11,6 +11,7 @@
 #include "effects/RTCompressor.h"
 #include "effects/RTGain.h"
 #include "effects/RTPan.h"
+#include "effects/RTTruePeakLimiter.h"
 #include "effects/SuperTapDelay.h"
 #include "effects/butterworth/RTButterworth.h"
 #include "processor/DryBufferPool.h"
@@ -75,6 +76,20 @@ struct GainStage : MonoOrStereo
     static std::unique_ptr<FX> make() { return std::make_unique<RTGain> (1.5f); }
     static constexpr double tailSeconds = 0.0;
     static constexpr double memorySeconds = tailSeconds;
+};
+
+struct TruePeakLimiterStage : MonoOrStereo
+{
+    static std::unique_ptr<FX> make()
+    {
+        auto limiter = std::make_unique<RTTruePeakLimiter>();
+        limiter->setCeilingDb (-3.0f); // under the busy signal's peaks, so it limits
+        return limiter;
+    }
+    // Moves the ceiling between blocks, as the editor would.
+    static void move (FX& limiter, int step) { limiter.setParameter (0, -3.0f - 0.1f * (float) (step % 10)); }
+    static constexpr double tailSeconds = 0.005;  // the 2 ms look-ahead
+    static constexpr double memorySeconds = 0.5;  // the gain's hold and release after a cut
 };
 
 struct PanStage
@@ -285,7 +300,7 @@ using EveryStage = testing::Types<CompressorStage<RTCompressor::DetectorMode::Pe
                                   CompressorStage<RTCompressor::DetectorMode::Peak>,
                                   CompressorStage<RTCompressor::DetectorMode::MeanAbs>,
                                   DeepCompressorStage<RTCompressor::DetectorMode::PerSample>,
-                                  DeepCompressorStage<RTCompressor::DetectorMode::Rms>, GainStage, PanStage,
+                                  DeepCompressorStage<RTCompressor::DetectorMode::Rms>, GainStage, TruePeakLimiterStage, PanStage,
                                   PitchShifterStage, MultibandStage, PlainMultibandStage, DoublerStage, EchoStage,
                                   HighShelfStage, GlidingBandShelfStage, LowPassStage, CrossoverSideStage<false>,
                                   CrossoverSideStage<true>, ReverbStage>;

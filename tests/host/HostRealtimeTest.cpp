@@ -26,6 +26,12 @@ protected:
             plugin.getStateInformation (presets.emplace_back());
         }
         presets.push_back (EmbeddedState::withPluginDocument (presets.front(), [] (juce::XmlElement& root) { root.setAttribute ("Bypass", 1); }));
+        // The output ceiling on, and on while bypassed: its limiter and delay run on the audio thread.
+        presets.push_back (EmbeddedState::withPluginDocument (presets[1], [] (juce::XmlElement& root) { root.setAttribute ("OutputCeiling", "-3.0"); }));
+        presets.push_back (EmbeddedState::withPluginDocument (presets[2], [] (juce::XmlElement& root) {
+            root.setAttribute ("OutputCeiling", "-1.0");
+            root.setAttribute ("Bypass", 1);
+        }));
         return presets;
     }
 

@@ -60,3 +60,36 @@ TEST (PluginHostVST3, ReportsTheReverbAndEchoTail)
     // Longest doubler tap + longest echo tap + the reverb response at 48 kHz.
     EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.0237 + 0.875 + 66002.0 / 48000.0, 1e-3);
 }
+
+// The output ceiling, switched on and off by a restored state, reaches the
+// host as latency through the VST3 bundle: the look-ahead while on, 0 while
+// off; and the bundle then delays a bypassed impulse by exactly that much.
+TEST (PluginHostVST3, OutputCeilingReportsItsLatency)
+{
+    auto plugin = loadVst3Bundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto withCeiling = EmbeddedState::withPluginDocument (state, [] (juce::XmlElement& root) {
+        root.setAttribute ("OutputCeiling", "-1.0");
+        root.setAttribute ("Bypass", 1);
+    });
+    ASSERT_GT (withCeiling.getSize(), 0u);
+    plugin->setStateInformation (withCeiling.getData(), (int) withCeiling.getSize());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 96; })) << plugin->getLatencySamples();
+
+    juce::AudioBuffer<float> impulse (2, 512);
+    impulse.clear();
+    impulse.setSample (0, 10, 0.5f);
+    impulse.setSample (1, 10, 0.5f);
+    juce::MidiBuffer midi;
+    plugin->processBlock (impulse, midi);
+    EXPECT_EQ (impulse.getSample (0, 10 + 96), 0.5f);
+    EXPECT_EQ (impulse.getSample (0, 10), 0.0f);
+
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 0; })) << plugin->getLatencySamples();
+}
