@@ -10,7 +10,8 @@ namespace
 // the same gain as the samples it lies between.
 constexpr int apronSamples = 4;
 // Kept below the ceiling for the detector's finite accuracy: its interpolator
-// reads sines up to 0.4 of the sample rate within a few hundredths of a dB.
+// reads the pass band within a few hundredths of a dB, and only the four
+// points between two samples, not the peak that may lie between those.
 constexpr float safetyMarginDb = 0.05f;
 // After the last gain cut the gain holds, then recovers exponentially: the hold
 // bridges the gaps between the crests of a low voice (under 100 Hz), so a held

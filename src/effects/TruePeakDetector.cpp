@@ -5,9 +5,13 @@
 
 namespace
 {
-// Kaiser window shape: about 60 dB of stop-band rejection, which keeps the
-// pass band flat to within a few hundredths of a dB up to 0.4 of the sample rate.
-constexpr double kaiserBeta = 6.0;
+// Kaiser window shape: about 80 dB of stop-band rejection.
+constexpr double kaiserBeta = 8.0;
+// The sinc's cutoff, as a fraction of the original Nyquist frequency: a little
+// above it, so that content close to Nyquist (sibilance at 44.1 kHz) reads a
+// little high rather than low; the quarter-sample phases stay within +0.5 dB
+// to 0.48 of the rate, and the half-sample phase within 0.25 dB to 0.45.
+constexpr double cutoff = 1.03;
 
 double sinc (double t)
 {
@@ -39,7 +43,7 @@ TruePeakDetector::TruePeakDetector()
         for (int j = 0; j < tapsPerPhase; ++j)
         {
             const auto t = (double) (j - (tapsPerPhase - 1 - delaySamples)) - (double) p / oversampling;
-            taps[j] = sinc (t) * kaiser (t, halfWidth);
+            taps[j] = sinc (cutoff * t) * kaiser (t, halfWidth);
             sum += taps[j];
         }
         // Unity gain at DC, so a constant signal reads its own value.

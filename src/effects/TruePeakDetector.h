@@ -11,8 +11,8 @@ class TruePeakDetector
 {
 public:
     static constexpr int oversampling = 4;
-    // Taps of each phase; the kernel reaches eight samples to either side.
-    static constexpr int tapsPerPhase = 16;
+    // Taps of each phase; the kernel reaches 24 samples to either side.
+    static constexpr int tapsPerPhase = 48;
     // The interpolated interval starts this many samples before the newest sample.
     static constexpr int delaySamples = tapsPerPhase / 2;
 

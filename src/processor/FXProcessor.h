@@ -179,6 +179,7 @@ public:
         juce::XmlElement root (getStateTagName());
         preset->writePresetElement (root);
         root.setAttribute ("Bypass", bypassed ? 1 : 0);
+        writeStateAttributes (root);
 
         if (const auto box = getPresetBoxState(); ! box.isEmpty())
             box.writeTo (root);
@@ -288,6 +289,8 @@ protected:
     virtual void processUnavailableDouble (juce::AudioBuffer<double>& buffer, bool bypassedBlock) {}
     virtual void processUnavailable (FXContext& context, bool bypassedBlock) {}
     virtual void stateLoaded (juce::XmlElement* root) {}
+    // Adds the concrete processor's own attributes to the state's root, after "Bypass".
+    virtual void writeStateAttributes (juce::XmlElement& root) {}
 
     // Sends every parameter's current value to its audio callback, in order.
     void pushAllValues()

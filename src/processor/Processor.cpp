@@ -3,6 +3,7 @@
 #include "editor/Editor.h"
 #include "processor/BlockLevel.h"
 #include "processor/InputGain.h"
+#include "processor/OutputCeiling.h"
 
 Processor::Processor() = default;
 Processor::~Processor() = default;
@@ -14,12 +15,88 @@ juce::AudioProcessorEditor* Processor::createEditor()
 
 double Processor::getTailLengthSeconds() const
 {
-    return VocalProcessChain::tailSeconds (preparedRate.load());
+    const auto rate = preparedRate.load();
+    const auto lookAhead = ceilingOn.load() && rate > 0.0 ? ceilingLatency.load() / rate : 0.0;
+    return VocalProcessChain::tailSeconds (rate) + lookAhead;
+}
+
+std::optional<float> Processor::getOutputCeiling() const
+{
+    if (! ceilingOn.load())
+        return std::nullopt;
+    return ceilingLimiter.getCeilingDb();
+}
+
+void Processor::setOutputCeiling (std::optional<float> dBTP)
+{
+    const auto before = getOutputCeiling();
+    const auto ceiling = OutputCeiling::normalise (dBTP);
+    if (ceiling.has_value())
+        ceilingLimiter.setCeilingDb (*ceiling);
+    ceilingOn.store (ceiling.has_value(), std::memory_order_release);
+
+    publishLatency();
+    if (before != ceiling)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+float Processor::getCeilingGainReductionDb() const noexcept
+{
+    return ceilingOn.load() ? ceilingLimiter.getGainReductionDb() : 0.0f;
+}
+
+void Processor::publishLatency()
+{
+    std::lock_guard<std::mutex> lock (latencyLock);
+    setLatencySamples (ceilingOn.load() ? ceilingLatency.load() : 0);
+}
+
+void Processor::runCeiling (FXContext& context, bool bypassedBlock)
+{
+    if (! ceilingOn.load (std::memory_order_acquire))
+    {
+        ceilingRunning = false;
+        return;
+    }
+    // Switched on since the last block: what the look-ahead holds is stale.
+    if (! ceilingRunning)
+    {
+        ceilingLimiter.reset();
+        ceilingRunning = true;
+    }
+    if (bypassedBlock)
+        ceilingLimiter.processDelayOnly (context);
+    else
+        ceilingLimiter.process (context);
+}
+
+void Processor::postChain (FXContext& context)
+{
+    runCeiling (context, false);
+}
+
+void Processor::stateLoaded (juce::XmlElement* root)
+{
+    // A foreign root leaves the ceiling alone, as it leaves the parameters.
+    if (root != nullptr && root->hasTagName (getStateTagName()))
+        setOutputCeiling (OutputCeiling::read (*root));
+}
+
+void Processor::writeStateAttributes (juce::XmlElement& root)
+{
+    OutputCeiling::write (root, getOutputCeiling());
 }
 
 void Processor::postPrepare (bool)
 {
     preparedRate = (double) sampleRate;
+
+    // The ceiling survives a rebuild; its look-ahead follows the new rate.
+    ceilingLimiter.sampleRate = sampleRate;
+    ceilingLimiter.prepare ({ (double) sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    ceilingRunning = false;
+    ceilingLatency = ceilingLimiter.getLatencySamples();
+    publishLatency();
 
     auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
     inputGainParameter.setCallback ([this] (float decibels) {
@@ -47,8 +124,10 @@ void Processor::preBypass (FXContext& context)
     inputLevel = blockLevel (context.getOutputBlock());
 }
 
-void Processor::postBypass (FXContext&)
+void Processor::postBypass (FXContext& context)
 {
+    // The host compensates the reported latency also while the plug-in is bypassed.
+    runCeiling (context, true);
     outputLevel = 0.0f;
 }
 

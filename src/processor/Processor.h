@@ -1,10 +1,14 @@
 #pragma once
 
 #include "chain/VocalProcessChain.h"
+#include "effects/RTTruePeakLimiter.h"
 #include "processor/FXProcessor.h"
 
-// The plug-in's processor: the generic frame with the input gain and the two
-// level meters filled in.
+#include <optional>
+
+// The plug-in's processor: the generic frame with the input gain, the two
+// level meters and the optional output ceiling (a true-peak limiter after the
+// chain) filled in.
 class Processor final : public FXProcessor<VocalProcessChain, FerolunePresetType>
 {
 public:
@@ -21,6 +25,15 @@ public:
     // Linear input gain from the Input_Gain parameter.
     float getInputGain() const noexcept { return inputGain; }
 
+    // The output ceiling in dBTP, or no value while it is off (the default).
+    std::optional<float> getOutputCeiling() const;
+    // Not on the audio thread. Clamps to [-12, 0] dBTP and rounds to 0.1 dB (NaN
+    // switches it off); reports the look-ahead as latency while on, 0 while
+    // off, and tells the host.
+    void setOutputCeiling (std::optional<float> dBTP);
+    // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
+    float getCeilingGainReductionDb() const noexcept;
+
 protected:
     void postPrepare (bool rebuilt) override;
     void preProcess (FXContext& context) override;
@@ -30,6 +43,9 @@ protected:
     void processBypassedDouble (juce::AudioBuffer<double>& buffer) override;
     void processUnavailableDouble (juce::AudioBuffer<double>& buffer, bool bypassedBlock) override;
     void processUnavailable (FXContext& context, bool bypassedBlock) override;
+    void postChain (FXContext& context) override;
+    void stateLoaded (juce::XmlElement* root) override;
+    void writeStateAttributes (juce::XmlElement& root) override;
 
 private:
     RelaxedAtomic<float> inputLevel { 0.0f };
@@ -37,4 +53,22 @@ private:
     RelaxedAtomic<float> inputGain { 1.0f };
     // Sample rate of the last preparation (0 before), for the tail length.
     RelaxedAtomic<double> preparedRate { 0.0 };
+
+    // audio thread, chain lock held: limits a processed block, or only delays
+    // a bypassed one, while the ceiling is on.
+    void runCeiling (FXContext& context, bool bypassedBlock);
+    // Not on the audio thread: the latency the host should compensate.
+    void publishLatency();
+
+    // Prepared with the chain whether on or off, so switching it never allocates.
+    RTTruePeakLimiter ceilingLimiter;
+    // Written by control threads, read by the audio thread once per block.
+    std::atomic<bool> ceilingOn { false };
+    // The limiter's look-ahead at the prepared rate; written under the chain lock.
+    RelaxedAtomic<int> ceilingLatency { 0 };
+    // audio thread (and preparation), under the chain lock: the limiter ran in
+    // the last block, so its history belongs to this stream.
+    bool ceilingRunning = false;
+    // Serialises the control threads' latency updates; never taken by the audio thread.
+    std::mutex latencyLock;
 };
