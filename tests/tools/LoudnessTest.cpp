@@ -231,6 +231,48 @@ TEST (Loudness, SpeechReachesTheTargetUnderTheCeilingThroughEveryPreset)
     expectPresetsReachPodcastLoudness (factoryPresetNames());
 }
 
+// The plug-in's own ceiling, no loudness target: the written file holds the
+// ceiling. Where the limiter has nothing to do the file is, sample for sample,
+// the one written without it: the look-ahead is compensated, nothing is cut off.
+TEST (Loudness, PluginCeilingHoldsTheTruePeakAndKeepsTheFileAligned)
+{
+    TempFolder t;
+    writeSpokenVoice (t / "loud.wav", -1.0);
+    writeTone (t / "quiet.wav", 2, 44100.0, 0.5);
+
+    RenderOptions loud;
+    loud.input = t / "loud.wav";
+    loud.output = t / "loud-ferolune.wav";
+    loud.preset = "MPB Male";
+    loud.settings = { { 10, 6.0f } }; // OG +6 dB: far over the ceiling
+    loud.outputCeiling = -1.0;
+    const auto result = renderFile (loud);
+    ASSERT_TRUE (result.ok) << result.error;
+    const auto figures = measureFile (loud.output);
+    ASSERT_TRUE (figures.truePeakDbtp);
+    EXPECT_LE (*figures.truePeakDbtp, -1.0 + 1e-3); // 24-bit rounding
+    EXPECT_TRUE (describe (result.summary).contains ("plug-in ceiling -1.0 dBTP")) << describe (result.summary);
+    EXPECT_EQ (reportRecord (loud, result)["ceiling_dbtp"], juce::var (-1.0));
+
+    RenderOptions plain;
+    plain.input = t / "quiet.wav";
+    plain.output = t / "plain.wav";
+    plain.floatOutput = true;
+    plain.settings = { { 10, -10.0f } }; // OG -10 dB: well under the ceiling
+    auto ceiling = plain;
+    ceiling.output = t / "ceiling.wav";
+    ceiling.outputCeiling = -1.0;
+    ASSERT_TRUE (renderFile (plain).ok);
+    ASSERT_TRUE (renderFile (ceiling).ok);
+    const auto a = read (plain.output), b = read (ceiling.output);
+    // The plug-in may count its look-ahead in its tail as well: at most 2 ms more.
+    ASSERT_GE (b.getNumSamples(), a.getNumSamples());
+    ASSERT_LE (b.getNumSamples(), a.getNumSamples() + 0.002 * 44100.0 + 1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1e-6f) << ch << ", " << i;
+}
+
 // Silence has no integrated loudness: nothing to normalise, the gain stays at 1
 // and the file is what a render without a target writes.
 TEST (Loudness, SilenceKeepsGainOne)

@@ -96,6 +96,8 @@ juce::String configure (Processor& processor, const RenderOptions& options)
 
     if (options.bypass)
         processor.setBypassSwitch (true);
+    if (options.outputCeiling)
+        processor.setOutputCeiling ((float) *options.outputCeiling);
     return {};
 }
 
@@ -272,6 +274,8 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
     s.rmsOut = measured.levelOut.rms();
     s.nonFiniteIn = measured.levelIn.nonFinite;
     s.nonFiniteOut = measured.levelOut.nonFinite;
+    if (const auto ceiling = processor.getOutputCeiling())
+        s.outputCeilingDbtp = (double) *ceiling;
     s.clipped = ! options.floatOutput && s.peakOut > 1.0f;
 
     if (! temporary.overwriteTargetFileWithTemporary())
