@@ -10,8 +10,7 @@ mkdir -p "$out_dir"
 # No input file: the built-in demo vocal. The preset's make-up gain lifts its
 # peaks above 0 dBFS, so the output is brought to -16 LUFS (a podcast level)
 # with its true peak at most -1 dBTP: it plays without clipping. The vocal is
-# mono and plays on both speakers, so it is measured as dual mono; as a
-# one-channel programme the ceiling would hold it at about -17 LUFS.
+# mono and plays on both speakers, so it is measured as dual mono.
 "$build/tools/render/ferolune-render" --preset "$preset" --float --loudness -16 --true-peak -1 --dual-mono \
     -o "$out_dir/ferolune-demo.wav"
 

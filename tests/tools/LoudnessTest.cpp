@@ -1,5 +1,6 @@
 #include "Loudness.h"
 #include "OfflineRenderer.h"
+#include "RenderReport.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
 
@@ -28,6 +29,63 @@ LoudnessFigures measureSine (int channels, double rate, double seconds, double p
 juce::File resultFolder()
 {
     return juce::File (FEROLUNE_TEST_OUTPUT_DIR);
+}
+
+// The written file measured afresh by libebur128.
+LoudnessFigures measureFile (const juce::File& file, bool dualMono = false)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto written = read (file);
+    LoudnessMeter meter (written.getNumChannels(), reader->sampleRate, dualMono);
+    meter.add (written, written.getNumSamples());
+    return meter.figures();
+}
+
+// The one record of the JSON report of a single render.
+juce::var reportRecord (const RenderOptions& options, const RenderResult& result)
+{
+    FileOutcome outcome;
+    outcome.job = { options.input, options.output, false };
+    outcome.status = FileOutcome::Status::ok;
+    outcome.summary = result.summary;
+    return juce::JSON::parse (reportText (options, { outcome }, 0))["files"][0];
+}
+
+// A spoken recording like a podcaster's (peak -6 dBFS, quieter than the
+// target) through each preset, brought to -16 LUFS at -1 dBTP: read as a
+// one-channel programme and as dual mono, the written file is at the target
+// within 0.3 LU and under the ceiling, and the summary and report say so.
+void expectPresetsReachPodcastLoudness (const juce::StringArray& presets)
+{
+    TempFolder t;
+    writeSpokenVoice (t / "talk.wav", -6.0);
+    for (const auto& preset : presets)
+        for (const bool dualMono : { false, true })
+        {
+            SCOPED_TRACE (preset + (dualMono ? ", dual mono" : ", one channel"));
+            RenderOptions options;
+            options.input = t / "talk.wav";
+            options.output = t / "talk-ferolune.wav";
+            options.preset = preset;
+            options.loudnessTarget = -16.0;
+            options.dualMono = dualMono;
+            const auto result = renderFile (options);
+            ASSERT_TRUE (result.ok) << result.error;
+
+            const auto figures = measureFile (options.output, dualMono);
+            ASSERT_TRUE (figures.integratedLufs && figures.truePeakDbtp);
+            EXPECT_NEAR (*figures.integratedLufs, -16.0, 0.3);
+            EXPECT_LE (*figures.truePeakDbtp, -1.0 + 1e-3); // 24-bit rounding
+            EXPECT_TRUE (describe (result.summary).contains (" to -16.0 LUFS")) << describe (result.summary);
+            const auto record = reportRecord (options, result);
+            EXPECT_TRUE ((bool) record["target_reached"]);
+            EXPECT_NEAR ((double) record["output_levels"]["integrated_lufs"], *figures.integratedLufs, 0.01);
+            EXPECT_NEAR ((double) record["gain_db"], result.summary.normalisation->gain.gainDb, 0.01);
+            if (std::abs (*figures.integratedLufs + 16.0) > 0.3 || *figures.truePeakDbtp > -1.0 + 1e-3)
+                options.output.copyFileTo (resultFolder().getChildFile ("podcast_loudness_miss.wav"));
+        }
 }
 } // namespace
 
@@ -126,9 +184,10 @@ TEST (Loudness, RenderLandsOnTheTargetMeasuredOnTheWrittenFile)
         options.output.copyFileTo (resultFolder().getChildFile ("loudness_target_miss.wav"));
 }
 
-// A ceiling far below what the target needs: the gain stops at the ceiling, the
-// file's true peak is at most the ceiling, and the summary says the target was missed.
-TEST (Loudness, CeilingThatCannotBeMetCapsTheGainAndSaysSo)
+// Without the limiter, a ceiling far below what the target needs: the gain stops
+// at the ceiling, the file's true peak is at most the ceiling, and the summary
+// says the target was missed.
+TEST (Loudness, NoLimiterCapsTheGainAtTheCeilingAndSaysSo)
 {
     TempFolder t;
     writeSpeechLike (t / "speech.wav", 2, 44100.0, 2.0);
@@ -141,6 +200,7 @@ TEST (Loudness, CeilingThatCannotBeMetCapsTheGainAndSaysSo)
         options.floatOutput = asFloat;
         options.loudnessTarget = -6.0;
         options.truePeakCeiling = -12.0;
+        options.limiter = false;
         const auto result = renderFile (options);
         ASSERT_TRUE (result.ok) << result.error;
 
@@ -155,7 +215,62 @@ TEST (Loudness, CeilingThatCannotBeMetCapsTheGainAndSaysSo)
         ASSERT_TRUE (result.summary.normalisation);
         EXPECT_TRUE (result.summary.normalisation->gain.limitedByCeiling);
         EXPECT_TRUE (describe (result.summary).contains ("target -6.0 LUFS not reached")) << describe (result.summary);
+        const auto record = reportRecord (options, result);
+        EXPECT_FALSE ((bool) record["target_reached"]);
+        EXPECT_TRUE (record["limiter_gain_reduction_db"].isVoid());
     }
+}
+
+TEST (Loudness, SpeechReachesTheTargetUnderTheCeilingThroughThreePresets)
+{
+    expectPresetsReachPodcastLoudness ({ "MPB Male", "Female Super Spacial", "Just Reverb" });
+}
+
+TEST (Loudness, SpeechReachesTheTargetUnderTheCeilingThroughEveryPreset)
+{
+    expectPresetsReachPodcastLoudness (factoryPresetNames());
+}
+
+// The plug-in's own ceiling, no loudness target: the written file holds the
+// ceiling. Where the limiter has nothing to do the file is, sample for sample,
+// the one written without it: the look-ahead is compensated, nothing is cut off.
+TEST (Loudness, PluginCeilingHoldsTheTruePeakAndKeepsTheFileAligned)
+{
+    TempFolder t;
+    writeSpokenVoice (t / "loud.wav", -1.0);
+    writeTone (t / "quiet.wav", 2, 44100.0, 0.5);
+
+    RenderOptions loud;
+    loud.input = t / "loud.wav";
+    loud.output = t / "loud-ferolune.wav";
+    loud.preset = "MPB Male";
+    loud.settings = { { 10, 6.0f } }; // OG +6 dB: far over the ceiling
+    loud.outputCeiling = -1.0;
+    const auto result = renderFile (loud);
+    ASSERT_TRUE (result.ok) << result.error;
+    const auto figures = measureFile (loud.output);
+    ASSERT_TRUE (figures.truePeakDbtp);
+    EXPECT_LE (*figures.truePeakDbtp, -1.0 + 1e-3); // 24-bit rounding
+    EXPECT_TRUE (describe (result.summary).contains ("plug-in ceiling -1.0 dBTP")) << describe (result.summary);
+    EXPECT_EQ (reportRecord (loud, result)["ceiling_dbtp"], juce::var (-1.0));
+
+    RenderOptions plain;
+    plain.input = t / "quiet.wav";
+    plain.output = t / "plain.wav";
+    plain.floatOutput = true;
+    plain.settings = { { 10, -10.0f } }; // OG -10 dB: well under the ceiling
+    auto ceiling = plain;
+    ceiling.output = t / "ceiling.wav";
+    ceiling.outputCeiling = -1.0;
+    ASSERT_TRUE (renderFile (plain).ok);
+    ASSERT_TRUE (renderFile (ceiling).ok);
+    const auto a = read (plain.output), b = read (ceiling.output);
+    // The plug-in may count its look-ahead in its tail as well: at most 2 ms more.
+    ASSERT_GE (b.getNumSamples(), a.getNumSamples());
+    ASSERT_LE (b.getNumSamples(), a.getNumSamples() + 0.002 * 44100.0 + 1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1e-6f) << ch << ", " << i;
 }
 
 // Silence has no integrated loudness: nothing to normalise, the gain stays at 1

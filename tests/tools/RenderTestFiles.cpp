@@ -1,5 +1,7 @@
 #include "RenderTestFiles.h"
 
+#include <FeroluneData.h>
+
 namespace RenderTestFiles
 {
 void write (const juce::File& file, int channels, double rate, double seconds, const std::function<float (int, int)>& sample)
@@ -46,6 +48,26 @@ void writeSpeechLike (const juce::File& file, int channels, double rate, double 
         mono[i] = (float) (0.15 * envelope * (voiced + hiss));
     }
     write (file, channels, rate, seconds, [&mono] (int, int i) { return mono[(size_t) i]; });
+}
+
+void writeSpokenVoice (const juce::File& file, double peakDbfs)
+{
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        flac.createReaderFor (new juce::MemoryInputStream (FeroluneData::demo_vocal_flac, (size_t) FeroluneData::demo_vocal_flacSize, false), true));
+    juce::AudioBuffer<float> voice (1, (int) reader->lengthInSamples);
+    reader->read (&voice, 0, voice.getNumSamples(), 0, true, false);
+    const auto scale = (float) (std::pow (10.0, peakDbfs / 20.0) / voice.getMagnitude (0, voice.getNumSamples()));
+    write (file, 1, reader->sampleRate, voice.getNumSamples() / reader->sampleRate,
+           [&voice, scale] (int, int i) { return scale * voice.getSample (0, i); });
+}
+
+void writeFloat (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
 juce::AudioBuffer<float> read (const juce::File& file)

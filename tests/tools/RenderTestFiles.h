@@ -25,6 +25,13 @@ void writeTone (const juce::File& file, int channels, double rate = 44100.0, dou
 // Something like speech: a voiced buzz and noise bursts at syllable rate, with pauses.
 void writeSpeechLike (const juce::File& file, int channels, double rate, double seconds);
 
+// Spoken words: the built-in demo vocal (espeak-ng speech, mono 44.1 kHz,
+// 7.4 s), scaled to a sample peak of `peakDbfs`.
+void writeSpokenVoice (const juce::File& file, double peakDbfs);
+
+// Writes `audio` as a 32-bit float WAV, which keeps any sample value, NaN and infinity included.
+void writeFloat (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate);
+
 // The whole file, channels x samples; empty when it cannot be read.
 juce::AudioBuffer<float> read (const juce::File& file);
 

@@ -1,4 +1,6 @@
 #include "OfflineRenderer.h"
+#include "RenderReport.h"
+#include "RenderTestFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -96,6 +98,9 @@ TEST (Renderer, BadRequestsFailClearlyAndWriteNothing)
         { { "in.wav", "-o", "in.wav" }, "the output path is the input file" },
         { { "in.wav", "--block", "0" }, "--block" },
         { { "in.wav", "--frobnicate" }, "unknown option" },
+        { { "in.wav", "--ceiling", "-13" }, "--ceiling needs" },
+        { { "in.wav", "--no-limiter" }, "give a --loudness target too" },
+        { { "in.wav", "--loudness", "-16", "--true-peak", "-20" }, "add --no-limiter" },
     };
     for (const auto& c : parseErrors)
     {
@@ -160,4 +165,54 @@ TEST (Renderer, WarnsWhenPcmOutputCutsOffPeaksAboveFullScale)
         EXPECT_EQ (result.summary.clipped, ! asFloat);
         EXPECT_EQ (describe (result.summary).contains ("warning: the output peaks above 0 dBFS"), ! asFloat);
     }
+}
+
+// Three samples that are not finite among 96,000 of a sine at -23 dB RMS: the
+// input's figures are those of the clean sine, and the summary and the report
+// count the three.
+TEST (Renderer, NonFiniteInputSamplesAreCountedAndLeftOutOfTheInputFigures)
+{
+    TempFolder t;
+    juce::AudioBuffer<float> sine (1, 96000);
+    const auto amplitude = std::sqrt (2.0) * std::pow (10.0, -23.0 / 20.0);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
+    RenderTestFiles::writeFloat (t / "clean.wav", sine, 48000.0);
+    sine.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    sine.setSample (0, 40000, std::numeric_limits<float>::infinity());
+    sine.setSample (0, 90000, -std::numeric_limits<float>::infinity());
+    RenderTestFiles::writeFloat (t / "bad.wav", sine, 48000.0);
+
+    const auto render = [&t] (const char* name) {
+        RenderOptions options;
+        options.input = t / name;
+        options.output = t / "out.wav";
+        return renderFile (options);
+    };
+    const auto clean = render ("clean.wav"), bad = render ("bad.wav");
+    ASSERT_TRUE (clean.ok && bad.ok) << bad.error;
+
+    const auto dB = [] (float linear) { return juce::Decibels::gainToDecibels ((double) linear, -1000.0); };
+    EXPECT_NEAR (dB (clean.summary.rmsIn), -23.0, 0.01);
+    EXPECT_NEAR (dB (bad.summary.rmsIn), dB (clean.summary.rmsIn), 0.1);
+    EXPECT_NEAR (dB (bad.summary.peakIn), dB (clean.summary.peakIn), 0.1);
+    ASSERT_TRUE (bad.summary.loudnessIn.integratedLufs && bad.summary.loudnessIn.truePeakDbtp);
+    EXPECT_NEAR (*bad.summary.loudnessIn.integratedLufs, *clean.summary.loudnessIn.integratedLufs, 0.1);
+    EXPECT_NEAR (*bad.summary.loudnessIn.truePeakDbtp, *clean.summary.loudnessIn.truePeakDbtp, 0.1);
+    EXPECT_EQ (clean.summary.nonFiniteIn, 0);
+    EXPECT_EQ (bad.summary.nonFiniteIn, 3);
+
+    const auto line = describe (bad.summary);
+    EXPECT_TRUE (line.contains ("in: peak -20.0 dBFS, RMS -23.0 dBFS")) << line;
+    EXPECT_TRUE (line.contains ("3 samples not finite")) << line;
+    EXPECT_FALSE (line.containsIgnoreCase ("inf ")) << line;
+
+    RenderOptions options;
+    FileOutcome outcome;
+    outcome.status = FileOutcome::Status::ok;
+    outcome.summary = bad.summary;
+    const auto record = juce::JSON::parse (reportText (options, { outcome }, 0))["files"][0];
+    EXPECT_EQ (record["input_levels"]["non_finite_samples"], juce::var (3));
+    EXPECT_NEAR ((double) record["input_levels"]["rms_dbfs"], -23.0, 0.1);
+    EXPECT_NEAR ((double) record["input_levels"]["true_peak_dbtp"], *clean.summary.loudnessIn.truePeakDbtp, 0.1);
 }

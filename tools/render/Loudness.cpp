@@ -10,7 +10,7 @@ struct LoudnessMeter::State
 };
 
 LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, bool dualMono)
-    : state (std::make_unique<State>()), channels (numChannels)
+    : state (std::make_unique<State>()), channels (numChannels), lastFinite ((size_t) juce::jmax (0, numChannels), 0.0f)
 {
     state->handle = ebur128_init ((unsigned) channels, (unsigned long) std::lround (sampleRate),
                           EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
@@ -31,16 +31,21 @@ bool LoudnessMeter::isReady() const
     return state->handle != nullptr;
 }
 
-void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int length)
+void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
     if (state->handle == nullptr || length <= 0)
         return;
     interleaved.resize ((size_t) length * (size_t) channels);
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* samples = buffer.getReadPointer (ch);
+        const auto* samples = buffer.getReadPointer (ch, start);
+        auto& held = lastFinite[(size_t) ch];
         for (int i = 0; i < length; ++i)
-            interleaved[(size_t) i * (size_t) channels + (size_t) ch] = samples[i];
+        {
+            if (std::isfinite (samples[i]))
+                held = samples[i];
+            interleaved[(size_t) i * (size_t) channels + (size_t) ch] = held;
+        }
     }
     ebur128_add_frames_float (state->handle, interleaved.data(), (size_t) length);
 }

@@ -28,7 +28,11 @@ public:
     // False when libebur128 refused the format (a sample rate it cannot filter).
     bool isReady() const;
     // Adds the first `length` samples of every channel.
-    void add (const juce::AudioBuffer<float>& buffer, int length);
+    void add (const juce::AudioBuffer<float>& buffer, int length) { add (buffer, 0, length); }
+    // Adds `length` samples of every channel from `start` on. A sample that is
+    // not finite is measured as the finite one before it on its channel: a
+    // stand-in that adds no step, which would read as a true peak of its own.
+    void add (const juce::AudioBuffer<float>& buffer, int start, int length);
     LoudnessFigures figures() const;
 
 private:
@@ -36,6 +40,7 @@ private:
     std::unique_ptr<State> state;
     int channels;
     std::vector<float> interleaved; // libebur128 takes interleaved frames
+    std::vector<float> lastFinite;  // per channel, the stand-in for samples that are not
 };
 
 // The one constant gain that brings a programme to `targetLufs`, lowered when

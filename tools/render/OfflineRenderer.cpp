@@ -1,5 +1,8 @@
 #include "OfflineRenderer.h"
 
+#include "LevelMeter.h"
+#include "LoudnessNormaliser.h"
+#include "WavStreams.h"
 #include "parameters/FactoryPresets.h"
 #include "parameters/XmlSafety.h"
 #include "presets/PresetFileReader.h"
@@ -84,27 +87,11 @@ juce::String configure (Processor& processor, const RenderOptions& options)
 
     if (options.bypass)
         processor.setBypassSwitch (true);
+    if (options.outputCeiling)
+        processor.setOutputCeiling ((float) *options.outputCeiling);
     return {};
 }
 
-struct LevelMeter
-{
-    void add (const juce::AudioBuffer<float>& buffer, int length)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < length; ++i)
-            {
-                const auto x = buffer.getSample (ch, i);
-                peak = juce::jmax (peak, std::abs (x));
-                sumOfSquares += (double) x * x;
-            }
-        count += (double) length * buffer.getNumChannels();
-    }
-    float rms() const { return count > 0 ? (float) std::sqrt (sumOfSquares / count) : 0.0f; }
-
-    float peak = 0.0f;
-    double sumOfSquares = 0.0, count = 0.0;
-};
 } // namespace
 
 std::unique_ptr<juce::XmlElement> findFactoryPreset (const juce::String& name)
@@ -140,18 +127,6 @@ juce::String prepareProcessor (Processor& processor, const RenderOptions& option
 
     processor.prepareToPlay (sampleRate, options.blockSize);
     return configure (processor, options);
-}
-
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int channels, int bits)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return nullptr;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned) channels, bits, {}, 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
-    return writer;
 }
 
 // Calls `progress` at most ten times a second, and once at the end.
@@ -211,10 +186,14 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
     const auto inputLength = reader->lengthInSamples;
     const auto tailLength = (juce::int64) std::ceil (processor.getTailLengthSeconds() * sampleRate);
     const auto totalLength = inputLength + tailLength;
+    // With its ceiling on the plug-in looks ahead: fed that much more, its
+    // output is time-aligned with the input once the first samples are dropped.
+    const auto latency = processor.getLatencySamples();
+    const auto processedLength = totalLength + latency;
     const auto outputBits = options.floatOutput ? 32 : 24;
     const bool normalise = options.loudnessTarget.has_value();
-    // With normalisation the first pass covers most of the work; the gain pass is quick.
-    const auto firstPassShare = normalise ? 0.9 : 1.0;
+    // With normalisation the first pass covers most of the work; the gain passes are quicker.
+    const auto firstPassShare = normalise ? 0.8 : 1.0;
 
     // Temporary files beside the output: hidden, so folder scans pass over them,
     // and deleted by their destructors unless moved into place.
@@ -234,27 +213,31 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
 
         juce::AudioBuffer<float> block (channels, options.blockSize);
         juce::MidiBuffer midi;
-        for (juce::int64 position = 0; position < totalLength; position += options.blockSize)
+        for (juce::int64 position = 0; position < processedLength; position += options.blockSize)
         {
             if (stopRequested (stop))
                 return { false, true, "interrupted", {} };
 
-            const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalLength - position);
+            const auto length = (int) juce::jmin ((juce::int64) options.blockSize, processedLength - position);
             block.setSize (channels, length, false, false, true);
             block.clear();
             if (position < inputLength)
-                reader->read (&block, 0, (int) juce::jmin ((juce::int64) length, inputLength - position), position, true, channels > 1);
-            measured.levelIn.add (block, length);
-            measured.loudnessIn.add (block, length);
+            {
+                const auto inputPart = (int) juce::jmin ((juce::int64) length, inputLength - position);
+                reader->read (&block, 0, inputPart, position, true, channels > 1);
+                measured.levelIn.add (block, 0, inputPart);
+                measured.loudnessIn.add (block, 0, inputPart);
+            }
 
             processor.processBlock (block, midi);
-            measured.loudnessOut.add (block, length);
+            const auto dropped = leadingSamplesToDrop (position, length, latency);
+            measured.loudnessOut.add (block, dropped, length - dropped);
             if (! normalise)
-                measured.levelOut.add (block, length);
+                measured.levelOut.add (block, dropped, length - dropped);
 
-            if (! writer->writeFromAudioSampleBuffer (block, 0, length))
+            if (! writer->writeFromAudioSampleBuffer (block, dropped, length - dropped))
                 return failure ("writing " + options.output.getFullPathName() + " failed (disk full?)");
-            report (firstPassShare * (double) position / (double) totalLength);
+            report (firstPassShare * (double) position / (double) processedLength);
         }
     } // the writer flushes and closes the file
 
@@ -264,36 +247,16 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
 
     if (normalise)
     {
-        RenderSummary::Normalisation normalisation { *options.loudnessTarget, options.truePeakCeiling,
-                                                     normalisationGain (result.summary.loudnessOut, *options.loudnessTarget, options.truePeakCeiling) };
-        const auto gain = (float) juce::Decibels::decibelsToGain (normalisation.gain.gainDb, -1000.0);
-        result.summary.normalisation = normalisation;
-
-        std::unique_ptr<juce::AudioFormatReader> processedReader (formats.createReaderFor (processed->getFile()));
-        auto writer = createWavWriter (temporary.getFile(), sampleRate, channels, outputBits);
-        if (processedReader == nullptr || writer == nullptr)
-            return failure ("cannot write to " + options.output.getParentDirectory().getFullPathName());
-
-        // The written audio is measured again: its figures are those of the file.
-        LoudnessMeter written (channels, sampleRate, options.dualMono);
-        juce::AudioBuffer<float> block (channels, options.blockSize);
-        for (juce::int64 position = 0; position < totalLength; position += options.blockSize)
-        {
-            if (stopRequested (stop))
-                return { false, true, "interrupted", {} };
-
-            const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalLength - position);
-            block.setSize (channels, length, false, false, true);
-            processedReader->read (&block, 0, length, position, true, channels > 1);
-            block.applyGain (0, length, gain);
-            measured.levelOut.add (block, length);
-            written.add (block, length);
-
-            if (! writer->writeFromAudioSampleBuffer (block, 0, length))
-                return failure ("writing " + options.output.getFullPathName() + " failed (disk full?)");
-            report (firstPassShare + (1.0 - firstPassShare) * (double) position / (double) totalLength);
-        }
-        result.summary.loudnessOut = written.figures();
+        auto normalised = normaliseFile (processed->getFile(), temporary.getFile(), options, result.summary.loudnessOut,
+                                         [&] (double fraction) { report (firstPassShare + (1.0 - firstPassShare) * fraction); }, stop);
+        if (normalised.interrupted)
+            return { false, true, "interrupted", {} };
+        if (! normalised.ok)
+            return failure (normalised.error);
+        // The written audio was measured again: its figures are those of the file.
+        result.summary.normalisation = normalised.normalisation;
+        result.summary.loudnessOut = normalised.loudness;
+        measured.levelOut = normalised.levels;
     }
     if (progress)
         progress (1.0);
@@ -309,6 +272,10 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
     s.rmsIn = measured.levelIn.rms();
     s.peakOut = measured.levelOut.peak;
     s.rmsOut = measured.levelOut.rms();
+    s.nonFiniteIn = measured.levelIn.nonFinite;
+    s.nonFiniteOut = measured.levelOut.nonFinite;
+    if (const auto ceiling = processor.getOutputCeiling())
+        s.outputCeilingDbtp = (double) *ceiling;
     s.clipped = ! options.floatOutput && s.peakOut > 1.0f;
 
     if (! temporary.overwriteTargetFileWithTemporary())

@@ -25,6 +25,9 @@ bool isNumber (const juce::String& text)
         && (trimmed.containsAnyOf ("0123456789"));
 }
 
+// The lowest true-peak ceiling the limiter holds, in dBTP.
+constexpr double minimumLimiterCeiling = -12.0;
+
 ParsedOptions fail (const juce::String& message) { return { std::nullopt, message }; }
 
 // A number within [minimum, maximum], or none.
@@ -50,6 +53,7 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
     RenderOptions options;
     bool haveOutput = false;
     bool haveTruePeak = false;
+    bool haveNoLimiter = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -114,6 +118,18 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
             options.truePeakCeiling = *ceiling;
             haveTruePeak = true;
         }
+        else if (arg == "--ceiling")
+        {
+            const auto ceiling = needValue (value) ? numberWithin (value, minimumLimiterCeiling, 0.0) : std::nullopt;
+            if (! ceiling)
+                return fail ("--ceiling needs the plug-in's true-peak ceiling in dBTP from -12 to 0, e.g. --ceiling -1");
+            options.outputCeiling = ceiling;
+        }
+        else if (arg == "--no-limiter")
+        {
+            options.limiter = false;
+            haveNoLimiter = true;
+        }
         else if (arg == "--dual-mono")
             options.dualMono = true;
         else if (arg == "--report")
@@ -172,7 +188,13 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
         return { options, {} };
 
     if (haveTruePeak && ! options.loudnessTarget)
-        return fail ("--true-peak caps the gain of --loudness; give a --loudness target too");
+        return fail ("--true-peak is the ceiling of --loudness; give a --loudness target too");
+    if (haveNoLimiter && ! options.loudnessTarget)
+        return fail ("--no-limiter concerns the gain of --loudness; give a --loudness target too");
+    if (! haveTruePeak && options.outputCeiling)
+        options.truePeakCeiling = *options.outputCeiling;
+    if (options.limiter && options.truePeakCeiling < minimumLimiterCeiling)
+        return fail ("the limiter holds ceilings from -12 to 0 dBTP; for a lower --true-peak add --no-limiter");
     if (haveOutput && options.outputFolder != juce::File())
         return fail ("give either an output file or an output folder, not both");
 
@@ -221,8 +243,12 @@ juce::String renderUsage()
            "  --recursive         folder inputs include their subfolders\n"
            "  -j, --jobs N        render N files at once (default: one per core)\n"
            "  --skip-existing     leave outputs that already exist and are complete\n"
-           "  --loudness LUFS     scale each output to this integrated loudness (e.g. -16, -23)\n"
-           "  --true-peak DBTP    ceiling that caps that gain (default -1 with --loudness)\n"
+           "  --ceiling DBTP      switch on the plug-in's true-peak limiter at this ceiling\n"
+           "                      (-12 to 0; the output stays time-aligned with the input)\n"
+           "  --loudness LUFS     bring each output to this integrated loudness (e.g. -16, -23):\n"
+           "                      a gain, then a true-peak limiter where the ceiling needs one\n"
+           "  --true-peak DBTP    the ceiling held after that gain (default: --ceiling, else -1)\n"
+           "  --no-limiter        the gain alone, lowered when the ceiling would be passed\n"
            "  --dual-mono         measure mono files as played on two speakers (+3 LU)\n"
            "  --report FILE.json  write one record per file (figures, settings, status)\n"
            "  --preset NAME       a factory preset name or a path to a .preset file\n"
@@ -236,7 +262,7 @@ juce::String renderUsage()
            "  --progress          show progress even when standard error is not a terminal\n"
            "  --list-presets      list the factory presets\n"
            "  -h, --help          this text\n"
-           "Order of application: state, preset, --set values, --bypass.\n"
+           "Order of application: state, preset, --set values, --bypass, --ceiling.\n"
            "Standard output lists the written files, one per line; summaries go to standard\n"
            "error. Exit status: 0 all rendered, 1 some file failed, 2 usage error, 130 interrupted.\n";
 }

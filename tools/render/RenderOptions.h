@@ -15,7 +15,9 @@ struct RenderOptions
     bool recursive = false;        // folder inputs include their subfolders
     int jobs = 0;                  // files rendered at once; 0: one per core
     std::optional<double> loudnessTarget; // LUFS; none: no normalisation
-    double truePeakCeiling = -1.0; // dBTP, caps the normalisation gain
+    double truePeakCeiling = -1.0; // dBTP, held after the normalisation gain (default: --ceiling, else -1)
+    bool limiter = true;           // a limiter holds that ceiling; false: the gain alone, lowered by it
+    std::optional<double> outputCeiling; // dBTP, the plug-in's own true-peak ceiling; none: off
     bool dualMono = false;         // measure mono files as played on two speakers
     juce::File report;             // JSON report; empty: none
     bool skipExisting = false;     // leave complete outputs as they are

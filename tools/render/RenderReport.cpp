@@ -30,13 +30,14 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     return o;
 }
 
-juce::var levels (float peak, float rms, const LoudnessFigures& loudness)
+juce::var levels (float peak, float rms, juce::int64 nonFinite, const LoudnessFigures& loudness)
 {
     return object ({ { "integrated_lufs", optionalFigure (loudness.integratedLufs) },
                      { "loudness_range_lu", optionalFigure (loudness.rangeLu) },
                      { "true_peak_dbtp", optionalFigure (loudness.truePeakDbtp) },
                      { "sample_peak_dbfs", decibels (peak) },
-                     { "rms_dbfs", decibels (rms) } });
+                     { "rms_dbfs", decibels (rms) },
+                     { "non_finite_samples", nonFinite } });
 }
 
 juce::var pathOrNull (const juce::File& file)
@@ -59,6 +60,8 @@ juce::var settings (const RenderOptions& options)
                      { "format", options.floatOutput ? "float32" : "pcm24" },
                      { "loudness_target_lufs", options.loudnessTarget ? juce::var (*options.loudnessTarget) : juce::var() },
                      { "true_peak_ceiling_dbtp", options.loudnessTarget ? juce::var (options.truePeakCeiling) : juce::var() },
+                     { "limiter", options.loudnessTarget ? juce::var (options.limiter) : juce::var() },
+                     { "ceiling_dbtp", options.outputCeiling ? juce::var (*options.outputCeiling) : juce::var() },
                      { "dual_mono", options.dualMono } });
 }
 
@@ -68,11 +71,12 @@ juce::var record (const RenderOptions& options, const FileOutcome& outcome)
     const bool ok = outcome.status == FileOutcome::Status::ok;
     const auto whenOk = [ok] (juce::var value) { return ok ? value : juce::var(); };
 
-    juce::var gain, reached;
+    juce::var gain, reached, reduction;
     if (ok && s.normalisation)
     {
         gain = rounded (s.normalisation->gain.gainDb);
-        reached = ! s.normalisation->gain.limitedByCeiling && ! s.normalisation->gain.noLoudness;
+        reached = s.normalisation->targetReached;
+        reduction = optionalFigure (s.normalisation->limiterReductionDb);
     }
 
     return object ({ { "input", outcome.job.input == juce::File() ? juce::var ("(built-in demo vocal)") : juce::var (outcome.job.input.getFullPathName()) },
@@ -85,9 +89,11 @@ juce::var record (const RenderOptions& options, const FileOutcome& outcome)
                      { "channels", whenOk (s.channels) },
                      { "real_time_factor", whenOk (rounded (s.realTimeFactor, 1)) },
                      { "settings", settings (options) },
-                     { "input_levels", whenOk (levels (s.peakIn, s.rmsIn, s.loudnessIn)) },
-                     { "output_levels", whenOk (levels (s.peakOut, s.rmsOut, s.loudnessOut)) },
+                     { "ceiling_dbtp", whenOk (optionalFigure (s.outputCeilingDbtp)) },
+                     { "input_levels", whenOk (levels (s.peakIn, s.rmsIn, s.nonFiniteIn, s.loudnessIn)) },
+                     { "output_levels", whenOk (levels (s.peakOut, s.rmsOut, s.nonFiniteOut, s.loudnessOut)) },
                      { "gain_db", gain },
+                     { "limiter_gain_reduction_db", reduction },
                      { "target_reached", reached },
                      { "clipped", whenOk (s.clipped) } });
 }

@@ -30,12 +30,27 @@ juce::String signedDb (double db)
 juce::String normalisation (const RenderSummary::Normalisation& n)
 {
     const auto target = juce::String (n.targetLufs, 1) + " LUFS";
+    const auto ceiling = juce::String (n.ceilingDbtp, 1) + " dBTP";
     if (n.gain.noLoudness)
         return "; gain left at 1: no integrated loudness to bring to " + target;
     if (n.gain.limitedByCeiling)
         return "; gain " + signedDb (n.gain.gainDb) + ": target " + target + " not reached, the true-peak ceiling "
-             + juce::String (n.ceilingDbtp, 1) + " dBTP held the gain back";
-    return "; gain " + signedDb (n.gain.gainDb) + " to " + target;
+             + ceiling + " held the gain back";
+    if (! n.limiterReductionDb)
+        return "; gain " + signedDb (n.gain.gainDb) + " to " + target;
+
+    const auto limiting = ", limited to " + ceiling + " (gain reduction at most " + juce::String (*n.limiterReductionDb, 1) + " dB, "
+                        + juce::String (n.passes) + (n.passes == 1 ? " pass)" : " passes)");
+    if (n.targetReached)
+        return "; gain " + signedDb (n.gain.gainDb) + " to " + target + limiting;
+    return "; gain " + signedDb (n.gain.gainDb) + limiting + ": target " + target + " not reached";
+}
+
+juce::String nonFinite (juce::int64 count)
+{
+    if (count == 0)
+        return {};
+    return ", " + juce::String (count) + (count == 1 ? " sample" : " samples") + " not finite (left out, played as silence)";
 }
 } // namespace
 
@@ -43,8 +58,10 @@ juce::String describe (const RenderSummary& s)
 {
     return juce::String (s.inputSeconds, 2) + " s of " + (s.channels == 1 ? "mono" : "stereo") + " at "
          + juce::String ((int) s.sampleRate) + " Hz (+" + juce::String (s.outputSeconds - s.inputSeconds, 2) + " s tail), "
-         + juce::String (s.realTimeFactor, 1) + "x real time; in: peak " + decibels (s.peakIn) + ", RMS " + decibels (s.rmsIn)
-         + ", " + loudness (s.loudnessIn) + "; out: peak " + decibels (s.peakOut) + ", RMS " + decibels (s.rmsOut) + ", "
-         + loudness (s.loudnessOut) + (s.normalisation ? normalisation (*s.normalisation) : juce::String())
+         + juce::String (s.realTimeFactor, 1) + "x real time"
+         + (s.outputCeilingDbtp ? ", plug-in ceiling " + juce::String (*s.outputCeilingDbtp, 1) + " dBTP" : juce::String())
+         + "; in: peak " + decibels (s.peakIn) + ", RMS " + decibels (s.rmsIn) + ", " + loudness (s.loudnessIn) + nonFinite (s.nonFiniteIn)
+         + "; out: peak " + decibels (s.peakOut) + ", RMS " + decibels (s.rmsOut) + ", " + loudness (s.loudnessOut) + nonFinite (s.nonFiniteOut)
+         + (s.normalisation ? normalisation (*s.normalisation) : juce::String())
          + (s.clipped ? "\nwarning: the output peaks above 0 dBFS, which 24-bit PCM cuts off: use --float, or lower OG" : "");
 }

@@ -14,20 +14,26 @@ struct RenderSummary
     double inputSeconds = 0.0;   // length of the input
     double outputSeconds = 0.0;  // input plus the effect's tail
     double realTimeFactor = 0.0; // seconds of audio rendered per second of wall time
-    float peakIn = 0.0f, rmsIn = 0.0f, peakOut = 0.0f, rmsOut = 0.0f; // linear, all channels
+    float peakIn = 0.0f, rmsIn = 0.0f, peakOut = 0.0f, rmsOut = 0.0f; // linear, all channels, finite samples only
+    juce::int64 nonFiniteIn = 0, nonFiniteOut = 0; // samples (all channels) that were not finite, left out of the figures
+    std::optional<double> outputCeilingDbtp; // the plug-in's own true-peak ceiling; none: off
     bool clipped = false; // PCM output whose peak went above full scale, so the file holds it cut off
     LoudnessFigures loudnessIn, loudnessOut;
 
-    // Set with --loudness: the gain applied and why it is what it is.
+    // Set with --loudness: the gain applied, why it is what it is, and what
+    // the limiter after it did.
     struct Normalisation
     {
         double targetLufs = 0.0, ceilingDbtp = 0.0;
         NormalisationGain gain;
+        std::optional<double> limiterReductionDb; // the limiter ran: its largest gain reduction (dB, >= 0)
+        int passes = 1;                           // passes over the processed audio
+        bool targetReached = false;               // the written file is at the target and under the ceiling
     };
     std::optional<Normalisation> normalisation;
 };
 
-// One line: duration, real-time factor, levels and loudness in and out, the
-// normalisation gain, and a warning when the PCM file had to cut off peaks
+// One line: duration, real-time factor, the plug-in's ceiling, levels and
+// loudness in and out, the normalisation gain and limiting, and a warning when the PCM file had to cut off peaks
 // above full scale.
 juce::String describe (const RenderSummary& summary);
