@@ -47,6 +47,8 @@ public:
 
     // Arrow keys on the focused button: up and down by 0.1 dB, 1 dB with Shift.
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    // The control's own key handling stays the component's.
+    using juce::Component::keyPressed;
 
 private:
     void toggle();

@@ -179,9 +179,13 @@ TEST (EditorArtwork, BarFramesFillFromTheBottomWithAWhiteTopLine)
             EXPECT_TRUE (isClose (strip.getPixelAt (x, lineTop), white, 0)) << "frame " << frame;
             EXPECT_TRUE (isClose (strip.getPixelAt (x, lineTop + 1), white, 0)) << "frame " << frame;
             if (lineTop > 2)
+            {
                 EXPECT_TRUE (isClose (strip.getPixelAt (x, lineTop - 1), track, 0)) << "frame " << frame;
+            }
             if (lineTop + 2 < 262)
+            {
                 EXPECT_TRUE (isClose (strip.getPixelAt (x, 262), fill, 0)) << "frame " << frame;
+            }
         }
     }
 }
@@ -215,7 +219,9 @@ TEST (EditorArtwork, MeterFramesLightFromTheBottomInsideTheVisiblePart)
         for (int y = 0; y < 274; ++y)
             for (int x = 0; x < 19; ++x)
                 if (x >= 17 || y >= 255)
+                {
                     ASSERT_EQ (strip.getPixelAt (frame * 19 + x, y).getAlpha(), 0) << frame << " " << x << " " << y;
+                }
 
     // Yellow at the bottom, green above the middle, red at the top.
     const auto bottom = strip.getPixelAt (100 * 19 + 8, 251);

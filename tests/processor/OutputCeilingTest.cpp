@@ -133,9 +133,13 @@ TEST (OutputCeiling, ReportedLatencyIsTheDelayOfAnImpulse)
 
         const auto latency = h.processor.getLatencySamples();
         for (int i = 0; i + latency < impulse.getNumSamples(); ++i)
+        {
             ASSERT_NEAR (impulse.getSample (0, i + latency), reference.getSample (0, i), 1.0e-6f) << "sample " << i;
+        }
         if (bypassed)
+        {
             EXPECT_EQ (impulse.getSample (0, 100 + latency), 0.25f);
+        }
     }
 
     h.processor.setOutputCeiling (std::nullopt);

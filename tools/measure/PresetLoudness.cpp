@@ -8,21 +8,6 @@
 
 namespace
 {
-// Switches the output ceiling on where the processor has one (found at
-// compile time, so the tool builds with or without it); false otherwise.
-template <typename P>
-auto switchOnCeiling (P& processor, float ceiling, int) -> decltype (processor.setOutputCeiling (std::optional<float> {}), bool())
-{
-    processor.setOutputCeiling (std::optional<float> { ceiling });
-    return true;
-}
-
-template <typename P>
-bool switchOnCeiling (P&, float, long)
-{
-    return false;
-}
-
 juce::AudioBuffer<float> demoVocalOnStereoTrack (double& rate)
 {
     juce::AudioFormatManager formats;
@@ -71,13 +56,11 @@ std::vector<PresetLevels> measurePresetLevels (const juce::StringArray& presets)
 
             MeasuredProcessor ceiled ({}, rate);
             ceiled.loadFactoryPreset (name);
-            if (switchOnCeiling (ceiled.processor(), presetCeilingDbtp, 0))
-            {
-                const auto limited = measureThrough (ceiled, voice);
-                record.ceilingDbtp = presetCeilingDbtp;
-                record.integratedLufsWithCeiling = limited.integratedLufs;
-                record.truePeakDbtpWithCeiling = limited.truePeakDbtp;
-            }
+            ceiled.processor().setOutputCeiling (presetCeilingDbtp);
+            const auto limited = measureThrough (ceiled, voice);
+            record.ceilingDbtp = presetCeilingDbtp;
+            record.integratedLufsWithCeiling = limited.integratedLufs;
+            record.truePeakDbtpWithCeiling = limited.truePeakDbtp;
         }
         levels.push_back (record);
     }

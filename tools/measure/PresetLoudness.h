@@ -13,7 +13,7 @@ struct PresetLevels
     juce::String preset;
     std::optional<double> integratedLufs;
     std::optional<double> truePeakDbtp;
-    // The same with the processor's output ceiling on, when the processor has one.
+    // The same with the processor's output ceiling on.
     std::optional<double> ceilingDbtp;
     std::optional<double> integratedLufsWithCeiling;
     std::optional<double> truePeakDbtpWithCeiling;
