@@ -23,7 +23,7 @@ run_one() {
 
 for name in "$@"; do
     if [ ! -d "tests/fuzz/corpus/$name" ]; then
-        echo "fuzz: no seed corpus tests/fuzz/corpus/$name"
+        echo "fuzz: failed: $name has no seed corpus in tests/fuzz/corpus"
         exit 1
     fi
     rm -f "$tree/logs/$name.status"
