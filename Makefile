@@ -7,8 +7,17 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RELEASE_DIR := $(BUILD)/release
 ASAN_DIR := $(BUILD)/asan
 TSAN_DIR := $(BUILD)/tsan
-FUZZ_DIR := $(BUILD)/fuzz
+# The fuzz targets are built in the AddressSanitizer tree (see test-fuzz).
+FUZZ_DIR := $(ASAN_DIR)
 SANITIZER_TREE := -DFEROLUNE_BUILD_PLUGIN=OFF -DFEROLUNE_BUILD_BENCH=OFF
+# One clang tree under ASan + UBSan with libFuzzer's coverage for both the unit
+# tests and the fuzz targets, so the core and JUCE are compiled once for both.
+ASAN_TREE := $(SANITIZER_TREE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DFEROLUNE_SANITIZE=address,undefined -DFEROLUNE_BUILD_FUZZ=ON
+# The ThreadSanitizer tree builds the unit binary from the files holding
+# *Concurrency* suites only: those are all it runs.
+TSAN_TREE := $(SANITIZER_TREE) -DFEROLUNE_BUILD_TOOLS=OFF -DFEROLUNE_CONCURRENCY_TESTS_ONLY=ON \
+	-DFEROLUNE_SANITIZE=thread
 
 .PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench docs install clean
 
@@ -23,7 +32,11 @@ $(RELEASE_DIR)/build.ninja:
 build: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-test: bootstrap check-includes test-release test-asan test-tsan test-fuzz
+# Every step runs even after one fails; the last lines name the failed steps,
+# their trees and their failed tests (logs in build/logs).
+TEST_STEPS := check-includes test-release test-asan test-tsan test-fuzz
+test: bootstrap
+	@bash scripts/test-trees.sh $(MAKE) $(TEST_STEPS)
 
 # Folders include each other one way only (layers in scripts/check-includes.py);
 # checked first, with the checker's own test.
@@ -36,9 +49,9 @@ test-release: build
 	cd $(RELEASE_DIR) && ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900
 
 # The unit suite under AddressSanitizer + UndefinedBehaviorSanitizer, but for
-# the tests labelled slow (the state fuzz loops, which the fuzz tree covers).
+# the tests labelled slow (the state fuzz loops, which the fuzz targets cover).
 test-asan: bootstrap
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(ASAN_TREE)
 	cmake --build $(ASAN_DIR) -j$(JOBS) --target ferolune_tests
 	python3 scripts/check-test-labels.py $(ASAN_DIR)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -46,36 +59,21 @@ test-asan: bootstrap
 
 # Every threading test (suites named *Concurrency*) under ThreadSanitizer.
 test-tsan: bootstrap
-	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_SANITIZE=thread
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) $(TSAN_TREE)
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target ferolune_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 		ctest -j$(JOBS) --no-tests=error --output-on-failure --timeout 900 -R Concurrency
 
-# The libFuzzer targets (tests/fuzz) in a clang tree with ASan + UBSan, each for
-# FUZZ_SECONDS on a copy of its committed seed corpus (runs only ever add to the
-# copy). A crash fails the run; the input lands in $(FUZZ_DIR)/artifacts and the
-# log in $(FUZZ_DIR)/logs.
+# The libFuzzer targets (tests/fuzz), built in the ASan + UBSan tree, each for
+# FUZZ_SECONDS on a copy of its committed seed corpus, JOBS at a time. A crash
+# fails the run; the input lands in $(FUZZ_DIR)/artifacts and the log in
+# $(FUZZ_DIR)/logs.
 FUZZ_TARGETS := state preset_file impulse_response parameter_text
 FUZZ_SECONDS ?= 60
 test-fuzz: bootstrap
-	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) $(SANITIZER_TREE) -DFEROLUNE_BUILD_TOOLS=OFF \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFEROLUNE_SANITIZE=address,undefined -DFEROLUNE_BUILD_FUZZ=ON
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) $(ASAN_TREE)
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target ferolune_fuzz
-	@mkdir -p $(FUZZ_DIR)/artifacts $(FUZZ_DIR)/logs
-	@failed=""; for t in $(FUZZ_TARGETS); do \
-		test -d tests/fuzz/corpus/$$t || exit 1; \
-		mkdir -p $(FUZZ_DIR)/corpus/$$t; cp -n tests/fuzz/corpus/$$t/* $(FUZZ_DIR)/corpus/$$t/; \
-		echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-		if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-			$(FUZZ_DIR)/tests/fuzz/ferolune_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=30 \
-			-print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t \
-			> $(FUZZ_DIR)/logs/$$t.log 2>&1; then \
-			grep -E '^(Done|stat::peak_rss_mb)' $(FUZZ_DIR)/logs/$$t.log; \
-		else \
-			tail -n 80 $(FUZZ_DIR)/logs/$$t.log; echo "fuzz: $$t FAILED"; failed="$$failed $$t"; \
-		fi; \
-	done; \
-	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (inputs in $(FUZZ_DIR)/artifacts)"; exit 1; fi
+	bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 demo: build
 	@bash scripts/demo.sh $(RELEASE_DIR) "Female Super Spacial"

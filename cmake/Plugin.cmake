@@ -7,6 +7,7 @@ endif()
 
 juce_add_plugin(Ferolune
     PRODUCT_NAME "Ferolune"
+    DESCRIPTION "Real-time vocal processor"
     COMPANY_NAME "Hesperon"
     COMPANY_WEBSITE "https://hesperon.example"
     BUNDLE_ID "com.hesperon.ferolune"
@@ -22,6 +23,13 @@ juce_add_plugin(Ferolune
     AU_MAIN_TYPE kAudioUnitType_Effect
     LV2URI "http://hesperon.example/plugins/ferolune"
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# JUCE's LV2 helper writes the bundle's TTL after each link; what the LV2
+# schemas reject there and no setting above reaches is corrected right after.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(TARGET Ferolune_LV2 POST_BUILD
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/fix-lv2-metadata.py $<TARGET_FILE_DIR:Ferolune_LV2>
+    VERBATIM)
 
 ferolune_sources(Ferolune ${CMAKE_SOURCE_DIR}/src/processor/PluginEntry.cpp)
 target_link_libraries(Ferolune PRIVATE ferolune_core)

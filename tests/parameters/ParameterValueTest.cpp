@@ -147,7 +147,9 @@ TEST (ParameterValueSlider, ResetMethodsMapOntoTheSlidersDoubleClickReturn)
 
     juce::Slider untouched;
     untouched.setDoubleClickReturnValue (true, 3.0);
-    gain.value->recognizeSlider (&untouched, (RTPreset::SliderResetMethod) 42, 0.0);
+    // 15 is no method but still a value of the enumeration (its values span
+    // four bits); a value past that would be undefined behaviour.
+    gain.value->recognizeSlider (&untouched, (RTPreset::SliderResetMethod) 15, 0.0);
     EXPECT_EQ (untouched.getDoubleClickReturnValue(), 3.0);
     gain.model.clearUiCallback();
 }

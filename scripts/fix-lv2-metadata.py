@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Corrects the statements of JUCE's generated LV2 metadata that the LV2 schemas reject.
+
+JUCE's LV2 helper writes manifest.ttl, dsp.ttl and ui.ttl into the bundle after
+each link. What the project controls (name, company, homepage, description,
+version) is set through juce_add_plugin; these statements it cannot control:
+
+- dsp.ttl, the plug-in `a lv2:Plugin` only: doap:maintainer and doap:release
+  have doap:Project as their domain, so the plug-in is also declared a
+  doap:Project (as LV2's own example plug-ins are).
+- dsp.ttl, `foaf:mbox <>`: with no company e-mail set JUCE writes an empty IRI,
+  which resolves to the file itself; a maintainer without a mailbox is right,
+  one whose mailbox is dsp.ttl is not, so the empty mailbox goes.
+- ui.ttl, `lv2:extensionData ui:noUserResize`: ui:noUserResize is a feature,
+  not extension data (lv2:extensionData ranges over lv2:ExtensionData).
+- ui.ttl, `lv2:optionalFeature opts:interface`: opts:interface is extension
+  data, not a feature (lv2:optionalFeature ranges over lv2:Feature); it stays
+  listed under lv2:extensionData.
+- manifest.ttl, the pset:Preset per JUCE program: the plug-in has one unnamed
+  placeholder program that does nothing, so the preset has an empty label and
+  its state uses a `...:Program` property that no schema defines or labels.
+
+Each correction leaves already corrected files as they are, so the step can run
+after every build. Files are replaced atomically.
+
+Usage: fix-lv2-metadata.py BUNDLE_DIR
+"""
+
+import os
+import pathlib
+import re
+import sys
+import tempfile
+
+# One object of a Turtle object list: an IRI, a prefixed name or a literal.
+OBJECT = r'(?:<[^>]*>|"[^"]*"(?:\^\^[\w:]+)?|[\w:.-]*[\w:-])'
+OBJECT_PATTERN = re.compile(OBJECT)
+OBJECT_LIST = re.compile(rf"({OBJECT}(?:\s*,\s*{OBJECT})*)\s*([;.\]])")
+
+
+def drop_object(text, predicate, obj):
+    """Removes obj from every `predicate a , b ;` list, keeping the layout of the
+    rest; a list left empty goes with its predicate."""
+    pattern = re.compile(rf"(^[ \t]*){re.escape(predicate)}\s+", re.MULTILINE)
+    out, pos = [], 0
+    for match in pattern.finditer(text):
+        objects = OBJECT_LIST.match(text, match.end())
+        if match.start() < pos or objects is None:
+            continue
+        items = list(OBJECT_PATTERN.finditer(text, objects.start(1), objects.end(1)))
+        gone = [index for index, item in enumerate(items) if item.group(0) == obj]
+        if not gone:
+            continue
+        if len(gone) == len(items):
+            # The whole statement goes, with its line when it ends in ';'.
+            out.append(text[pos:match.start()])
+            if objects.group(2) == ";":
+                pos = objects.end()
+                if text.startswith("\n", pos):
+                    pos += 1
+            else:
+                out.append(match.group(1))
+                pos = objects.start(2)
+            continue
+        # Each removed object takes its separating comma along: the one after it,
+        # or for the last object the one before it.
+        for index in gone:
+            if index + 1 < len(items):
+                start, end = items[index].start(), items[index + 1].start()
+            else:
+                start, end = items[index - 1].end(), items[index].end()
+            out.append(text[pos:start])
+            pos = end
+    out.append(text[pos:])
+    return "".join(out)
+
+
+def declare_plugin_a_project(text):
+    return re.sub(r"(\ba lv2:Plugin)(\s*;)", r"\1 , doap:Project\2", text)
+
+
+# A whole `<...> a pset:Preset ; ... .` description: literals and IRIs may hold dots.
+PRESET = re.compile(r'^<[^>]*>\s+a pset:Preset\s*;(?:[^.<"]|<[^>]*>|"[^"]*")*\.\n*', re.MULTILINE)
+
+
+def drop_program_presets(text):
+    return PRESET.sub("", text)
+
+
+FIXES = {
+    "dsp.ttl": [declare_plugin_a_project, lambda text: drop_object(text, "foaf:mbox", "<>")],
+    "ui.ttl": [lambda text: drop_object(text, "lv2:extensionData", "ui:noUserResize"),
+               lambda text: drop_object(text, "lv2:optionalFeature", "opts:interface")],
+    "manifest.ttl": [drop_program_presets],
+}
+
+
+def replace_atomically(path, text):
+    handle, temporary = tempfile.mkstemp(dir=path.parent, prefix=f".{path.name}.")
+    with os.fdopen(handle, "w") as out:
+        out.write(text)
+    os.chmod(temporary, path.stat().st_mode & 0o777)
+    os.replace(temporary, path)
+
+
+def fix_bundle(bundle):
+    for name, fixes in FIXES.items():
+        path = bundle / name
+        if not path.exists():
+            continue
+        original = path.read_text()
+        text = original
+        for fix in fixes:
+            text = fix(text)
+        if text != original:
+            replace_atomically(path, text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or not pathlib.Path(sys.argv[1], "manifest.ttl").is_file():
+        sys.exit("usage: fix-lv2-metadata.py BUNDLE_DIR (the folder holding manifest.ttl)")
+    fix_bundle(pathlib.Path(sys.argv[1]))
