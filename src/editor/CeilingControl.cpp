@@ -8,8 +8,6 @@
 
 namespace
 {
-// The ceiling a first click and a double-click give, in dBTP.
-constexpr float defaultCeilingDb = -1.0f;
 // Pointer travel, in pixels, per tenth of a dB while dragging.
 constexpr float pixelsPerStep = 3.0f;
 // Below this the lamp stays dark: rounding in the limiter, not a gain cut.
@@ -140,7 +138,7 @@ void CeilingControl::mouseDrag (const juce::MouseEvent& e)
 
 void CeilingControl::mouseDoubleClick (const juce::MouseEvent&)
 {
-    source.write (defaultCeilingDb);
+    source.write (OutputCeiling::firstDb);
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
+#include "processor/OutputCeiling.h"
 
 #include <functional>
 #include <optional>
@@ -59,8 +60,8 @@ private:
     EditorLanguage language;
     DenseImageButton button;
     juce::Label caption;
-    float lastOn = -1.0f;
-    float dragStart = -1.0f;
+    float lastOn = OutputCeiling::firstDb;
+    float dragStart = OutputCeiling::firstDb;
     bool dragged = false;
     bool lampLit = false;
     std::optional<float> shown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/RTTruePeakLimiter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -14,8 +16,8 @@ namespace OutputCeiling
 inline constexpr const char* attributeName = "OutputCeiling";
 // The ceiling offered when the setting is first switched on.
 constexpr float firstDb = -1.0f;
-constexpr float lowestDb = -12.0f;
-constexpr float highestDb = 0.0f;
+constexpr float lowestDb = RTTruePeakLimiter::minimumCeilingDb;
+constexpr float highestDb = RTTruePeakLimiter::maximumCeilingDb;
 
 // Clamped to [-12, 0] and rounded to 0.1 dB; NaN (and off) gives off.
 std::optional<float> normalise (std::optional<float> dBTP) noexcept;

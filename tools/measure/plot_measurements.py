@@ -124,6 +124,12 @@ def frequency_axis(ax):
     ax.set_xlabel("frequency (Hz)")
 
 
+def titled_legend(ax, title, **options):
+    """A legend in the upper left whose title (the control's name) reads in the text colour."""
+    ax.legend(title=title, title_fontsize=8, loc="upper left", **options)
+    ax.get_legend().get_title().set_color(TEXT)
+
+
 def plot_responses(data, out_dir):
     path = data / "responses.csv"
     if not path.exists():
@@ -147,9 +153,7 @@ def plot_responses(data, out_dir):
             if len(genders) > 1:
                 heading = f"{title}, Gender {'on (female)' if gender == '1' else 'off (male)'}"
             ax.set_title(heading)
-            ax.legend(title=title, title_fontsize=8, loc="upper left", ncol=len(values), columnspacing=1.0,
-                      handlelength=1.5)
-            ax.get_legend().get_title().set_color(TEXT)
+            titled_legend(ax, title, ncol=len(values), columnspacing=1.0, handlelength=1.5)
         how = f"Exponential sine sweep at -40 dBFS (compressors idle), deconvolved; {HOST}; {INIT}"
         if macro in TIME_EFFECTS:
             how += "; 1/6-octave power average"
@@ -185,8 +189,7 @@ def plot_static_curves(data, out_dir):
         level_axes(ax)
         ax.set_ylabel("output level (dBFS, sine peak)")
         ax.set_title(title)
-        ax.legend(title=legend, title_fontsize=8, loc="upper left")
-        ax.get_legend().get_title().set_color(TEXT)
+        titled_legend(ax, legend)
         save(fig, f"1 kHz tone, each level held 1 s (settled), output RMS x sqrt 2 over the last 0.2 s; {HOST}; {INIT}.",
              out_dir, file_name)
 
@@ -206,8 +209,7 @@ def plot_de_ess(data, out_dir):
     level_axes(ax)
     ax.set_ylabel("gain reduction (dB)")
     ax.set_title("De-Ess: gain reduction of a 6 kHz tone")
-    ax.legend(title="De-Ess", title_fontsize=8, loc="upper left")
-    ax.get_legend().get_title().set_color(TEXT)
+    titled_legend(ax, "De-Ess")
     save(fig, f"6 kHz tone, each level held 1 s; output level with De-Ess 0 (off) minus output level at the setting; {HOST}; {INIT}.",
          out_dir, "static-de-ess.png")
 

@@ -17,7 +17,7 @@ constexpr int maximumPasses = 4;
 // a target so far out of reach is reported as missed, not chased.
 constexpr double maximumExtraGain = 24.0;
 // The limiter holds ceilings down to this (dBTP).
-constexpr double lowestLimiterCeiling = -12.0;
+constexpr double lowestLimiterCeiling = RTTruePeakLimiter::minimumCeilingDb;
 
 struct Pass
 {

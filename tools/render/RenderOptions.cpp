@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "effects/RTTruePeakLimiter.h"
+
 namespace
 {
 struct ParameterSpec
@@ -26,7 +28,7 @@ bool isNumber (const juce::String& text)
 }
 
 // The lowest true-peak ceiling the limiter holds, in dBTP.
-constexpr double minimumLimiterCeiling = -12.0;
+constexpr double minimumLimiterCeiling = RTTruePeakLimiter::minimumCeilingDb;
 
 ParsedOptions fail (const juce::String& message) { return { std::nullopt, message }; }
 
