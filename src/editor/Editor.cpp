@@ -349,6 +349,7 @@ void Editor::timerCallback()
     followBypassSwitch();
     ceiling->refresh();
     readout->update();
+    embeddingParentCheck.check (getPeer());
 }
 
 void Editor::watchValues()

@@ -3,6 +3,7 @@
 #include "editor/CeilingControl.h"
 #include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
+#include "editor/EmbeddingParentCheck.h"
 #include "editor/FilmstripBar.h"
 #include "editor/FilmstripMeter.h"
 #include "editor/GuiEditor.h"
@@ -109,6 +110,7 @@ private:
     RTMeter inputMeter, outputMeter;
     std::unique_ptr<CeilingControl> ceiling;
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
+    EmbeddingParentCheck embeddingParentCheck; // tells an embedding host the window's size it missed
     bool english = true;
     int editorWidth = 900;
     int editorHeight = 540;

@@ -180,25 +180,53 @@ TEST_F (DenseEditor, AtScaleOneTheScaleOneArtworkIsDrawn)
     EXPECT_EQ (same, opaque);
 }
 
+namespace
+{
+// The golden picture in `file`; rewritten from `shot` first when
+// FEROLUNE_REGENERATE_GOLDEN=1 (after an intended change of the window).
+juce::Image goldenPicture (const char* file, const juce::Image& shot)
+{
+    const juce::File golden (file);
+    if (juce::SystemStats::getEnvironmentVariable ("FEROLUNE_REGENERATE_GOLDEN", {}) == "1")
+    {
+        juce::MemoryOutputStream png;
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, png));
+        EXPECT_TRUE (golden.replaceWithData (png.getData(), png.getDataSize()));
+    }
+    auto expected = juce::ImageFileFormat::loadFrom (golden);
+    EXPECT_TRUE (expected.isValid()) << golden.getFullPathName();
+    return expected;
+}
+
+// Pixels of `shot` that differ from `expected`, outside `ignored`.
+int differingPixels (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> ignored = {})
+{
+    int differing = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (! ignored.contains (x, y))
+                differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+} // namespace
+
 TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
 {
     open();
     const auto shot = snapshot();
-    const juce::File golden (FEROLUNE_EDITOR_GOLDEN);
-    if (juce::SystemStats::getEnvironmentVariable ("FEROLUNE_REGENERATE_GOLDEN", {}) == "1")
-    {
-        juce::MemoryOutputStream png;
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, png));
-        ASSERT_TRUE (golden.replaceWithData (png.getData(), png.getDataSize()));
-    }
-    const auto expected = juce::ImageFileFormat::loadFrom (golden);
-    ASSERT_TRUE (expected.isValid()) << golden.getFullPathName();
+    const auto expected = goldenPicture (FEROLUNE_EDITOR_GOLDEN, shot);
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
     // The output ceiling control came after the golden picture; the rest is unchanged.
-    int differing = 0;
-    for (int y = 0; y < shot.getHeight(); ++y)
-        for (int x = 0; x < shot.getWidth(); ++x)
-            if (! EditorLayout::ceilingControl.contains (x, y))
-                differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (differing, 0) << "pixels differ from " << golden.getFullPathName();
+    EXPECT_EQ (differingPixels (shot, expected, EditorLayout::ceilingControl), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN;
+}
+
+// The window as it opens, drawn at twice its size: the picture the host
+// tests expect on screen when a host opens the plug-in at scale 2.
+TEST_F (DenseEditor, AtScaleTwoTheWindowIsTheHostTestsPicture)
+{
+    open();
+    const auto shot = denseSnapshot();
+    const auto expected = goldenPicture (FEROLUNE_EDITOR_GOLDEN_2X, shot);
+    ASSERT_EQ (expected.getBounds(), shot.getBounds());
+    EXPECT_EQ (differingPixels (shot, expected), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN_2X;
 }

@@ -2,6 +2,7 @@
 
 #include "MessageLoop.h"
 #include "ProcessorHarness.h"
+#include "ScopedEnvironment.h"
 #include "editor/Editor.h"
 #include "editor/EditorLayout.h"
 
@@ -12,45 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Sets environment variables for its lifetime and restores them afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (std::initializer_list<std::pair<const char*, const char*>> variables)
-    {
-        for (const auto& [name, value] : variables)
-        {
-            const auto* old = std::getenv (name);
-            saved.push_back ({ name, old != nullptr, old != nullptr ? old : "" });
-            if (value != nullptr)
-                ::setenv (name, value, 1);
-            else
-                ::unsetenv (name);
-        }
-    }
-
-    ScopedEnvironment (const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
-
-    ~ScopedEnvironment()
-    {
-        for (const auto& variable : saved)
-            if (variable.wasSet)
-                ::setenv (variable.name.c_str(), variable.value.c_str(), 1);
-            else
-                ::unsetenv (variable.name.c_str());
-    }
-
-private:
-    struct Saved
-    {
-        std::string name;
-        bool wasSet;
-        std::string value;
-    };
-    std::vector<Saved> saved;
-};
 
 // A prepared processor, a home folder of the test's own and helpers to open
 // the processor's editor as a host does, reach the editor's children and

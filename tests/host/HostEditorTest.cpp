@@ -1,8 +1,12 @@
 #include "HostFixture.h"
+#include "ScopedEnvironment.h"
 #include "VirtualDisplay.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
+#include <vector>
 
 class HostEditor : public HostedPlugin
 {
@@ -73,12 +77,15 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostEditor, ::testing::ValuesIn (hostedFormat
 
 namespace
 {
-// The whole X screen as ImageMagick's `import` sees it; invalid when the
-// tool is missing or fails.
-juce::Image screenshot (const juce::File& file)
+// The X screen, or the given area of it, as ImageMagick's `import` sees it;
+// invalid when the tool is missing or fails.
+juce::Image screenshot (const juce::File& file, juce::Rectangle<int> area = {})
 {
     file.deleteFile();
-    const auto command = "import -window root " + file.getFullPathName().quoted() + " 2>/dev/null";
+    auto command = juce::String ("import -window root ");
+    if (! area.isEmpty())
+        command << "-crop " << area.getWidth() << "x" << area.getHeight() << "+" << area.getX() << "+" << area.getY() << " +repage ";
+    command << "-define png:compression-level=1 " << file.getFullPathName().quoted() << " 2>/dev/null";
     if (std::system (command.toRawUTF8()) != 0)
         return {};
     return juce::ImageFileFormat::loadFrom (file);
@@ -159,3 +166,113 @@ TEST_P (HostEditorScale, AtScaleTwoTheEditorIsTwiceAsLargeWithDenseArtwork)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostEditorScale, ::testing::Values (hostedFormats[0]), formatName);
+
+namespace
+{
+// The tiles of `shot` whose mean colour is not that of the same tile of
+// `expected`. Tiles, not pixels: the picture on screen may differ from the
+// offscreen one in a glyph's edge, but a part left unpainted shows black
+// over every bar, meter, knob and label in it.
+std::vector<juce::Rectangle<int>> differingTiles (const juce::Image& shot, const juce::Image& expected)
+{
+    constexpr int tile = 30;          // px; the 1800 x 1080 window has 60 x 36 tiles
+    constexpr double tolerance = 8.0; // mean difference of a channel, 0..255
+    std::vector<juce::Rectangle<int>> differing;
+    if (! shot.isValid() || shot.getBounds() != expected.getBounds())
+    {
+        differing.push_back (expected.getBounds());
+        return differing;
+    }
+    for (int top = 0; top < expected.getHeight(); top += tile)
+        for (int left = 0; left < expected.getWidth(); left += tile)
+        {
+            const auto area = juce::Rectangle<int> (left, top, tile, tile).getIntersection (expected.getBounds());
+            double sums[3] {};
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto a = shot.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                    sums[0] += a.getRed() - b.getRed();
+                    sums[1] += a.getGreen() - b.getGreen();
+                    sums[2] += a.getBlue() - b.getBlue();
+                }
+            const auto pixels = (double) (area.getWidth() * area.getHeight());
+            for (const auto sum : sums)
+                if (std::abs (sum) / pixels > tolerance)
+                {
+                    differing.push_back (area);
+                    break;
+                }
+        }
+    return differing;
+}
+} // namespace
+
+class HostEditorOpensAtScaleTwo : public HostedPlugin
+{
+};
+
+// A host whose screen is at 200 % passes its scale before the window is on
+// screen (LV2's ui:scaleFactor as it opens the editor): every open shows the
+// whole 1800 x 1080 editor as the editor draws itself at scale 2, not only
+// the 900 x 540 it had before the scale arrived with black around it.
+TEST_P (HostEditorOpensAtScaleTwo, EveryOpenShowsTheWholeEditor)
+{
+    if (! VirtualDisplay::isAvailable() || ! hasImport())
+        GTEST_SKIP() << "no X display (install Xvfb) or no import (install imagemagick)";
+
+    const juce::File goldenFile (FEROLUNE_EDITOR_GOLDEN_2X);
+    const auto expected = juce::ImageFileFormat::loadFrom (goldenFile);
+    ASSERT_TRUE (expected.isValid()) << goldenFile.getFullPathName();
+
+    // The picture is the English editor's.
+    const ScopedEnvironment language { { "LANGUAGE", "en_US" } };
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    // Without the plug-in's help JUCE's LV2 hosting loses the size in about
+    // one open in five, so twenty opens miss that in about one run in a
+    // hundred; its VST3 hosting has shown the whole window every time.
+    const int opens = juce::String (GetParam().name) == "LV2" ? 20 : 4;
+    int whole = 0;
+    for (int open = 0; open < opens; ++open)
+    {
+        SCOPED_TRACE (testing::Message() << "open " << open);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setScaleFactor (2.0f);
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1800 && editor->getHeight() == 1080; }, 3000))
+            << editor->getWidth() << " x " << editor->getHeight();
+
+        const auto file = juce::File (FEROLUNE_HOST_OUTPUT_DIR)
+                              .getChildFile (juce::String ("scale2_") + GetParam().name + "_open" + juce::String (open) + ".png");
+        file.getParentDirectory().createDirectory();
+        std::vector<juce::Rectangle<int>> differing;
+        // Until the window has painted (a window that misses a part never
+        // paints it); the host and the plug-in run between two captures.
+        bool shown = false;
+        for (int attempt = 0; attempt < 10 && ! shown; ++attempt)
+        {
+            pumpMessages (100);
+            differing = differingTiles (screenshot (file, { editor->getScreenPosition(), { 1800, 1080 } }), expected);
+            shown = differing.empty();
+        }
+        if (shown)
+            ++whole;
+        else
+            ADD_FAILURE() << differing.size() << " of 2160 tiles differ from " << goldenFile.getFullPathName() << ", "
+                          << std::count_if (differing.begin(), differing.end(), [] (auto tile) { return tile.getX() >= 900 && tile.getY() >= 540; })
+                          << " of them in the bottom-right quarter; capture in " << file.getFullPathName();
+
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        editor.reset();
+        pumpMessages (5);
+    }
+    EXPECT_EQ (whole, opens);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostEditorOpensAtScaleTwo, ::testing::ValuesIn (hostedFormats), formatName);
