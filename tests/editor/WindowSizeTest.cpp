@@ -2,6 +2,7 @@
 // constraints, one picture scaled with the dense artwork above 100 %, and the
 // size kept in the processor's state.
 #include "EditorFixture.h"
+#include "ImageDifference.h"
 #include "editor/SizeMenu.h"
 #include "editor/ValueReadout.h"
 #include "processor/EditorScaleSetting.h"
@@ -25,19 +26,6 @@ std::vector<int> tickedItems (const juce::PopupMenu& menu)
     return ticked;
 }
 
-// Mean absolute difference of two images over an area, over the colour
-// channels, in 8-bit levels.
-double meanDifference (const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
-{
-    double sum = 0.0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * area.getWidth() * area.getHeight());
-}
 } // namespace
 
 class EditorWindowSize : public EditorWindow
@@ -190,8 +178,8 @@ TEST_F (EditorWindowSize, At150PercentThePictureIsTheDenseSnapshotScaled)
     const juce::Rectangle<int> artwork = (EditorLayout::inputMeter.getUnion (EditorLayout::outputMeter).getUnion (EditorLayout::macroSliders[0]).toFloat() * 1.5f).toNearestInt();
     for (const auto& area : { shot.getBounds(), artwork })
     {
-        const auto toDense = meanDifference (shot, dense, area);
-        const auto toBlownUp = meanDifference (shot, blownUp, area);
+        const auto toDense = meanDifference (shot, area, dense, area.getPosition());
+        const auto toBlownUp = meanDifference (shot, area, blownUp, area.getPosition());
         std::cout << "mean difference at 150 % over " << area.toString() << ": to the dense snapshot " << toDense
                   << ", to the scale-1 one " << toBlownUp << " levels\n";
         EXPECT_LT (toDense, 0.5);
