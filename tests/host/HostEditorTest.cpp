@@ -165,8 +165,9 @@ class HostEditorResize : public HostedPlugin
 {
 };
 
-// A VST3 host resizes the plug-in's window to 1350 x 810 (what JUCE's hosting
-// does when its window is resized: canResize, checkSizeConstraint, onSize):
+// A host resizes the plug-in's window to 1350 x 810 (what JUCE's hosting does
+// when its window is resized: VST3 canResize, checkSizeConstraint, onSize;
+// LV2 the UI's resize interface):
 // the plug-in draws at 150 % from its dense artwork, keeps the size in its
 // state and reopens at it; a host scale factor of 2 on top doubles the window
 // and leaves the user's size alone.
@@ -203,7 +204,7 @@ TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
                                   .rescaled (shown.getWidth(), shown.getHeight(), juce::Graphics::highResamplingQuality);
     constexpr int powerBarX = 186, powerBarY = 198;
     const auto where = shown + editor->getScreenPosition() + (juce::Point<float> (powerBarX, powerBarY) * 1.5f).roundToInt();
-    const auto file = juce::File (FEROLUNE_HOST_OUTPUT_DIR).getChildFile ("vst3_editor_150.png");
+    const auto file = juce::File (FEROLUNE_HOST_OUTPUT_DIR).getChildFile (juce::String (GetParam().name).toLowerCase() + "_editor_150.png");
     file.getParentDirectory().createDirectory();
     double toDense = 0.0, toBlownUp = 0.0;
     const auto shown150 = runMessageLoopUntil ([&] {
@@ -221,6 +222,20 @@ TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
     const auto document = savedPluginDocument (*plugin);
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getStringAttribute ("EditorScale"), "150");
+
+    // A VST3 frame of another proportion: the plug-in takes the largest 5:3
+    // size in it and tells the host (checkSizeConstraint), so the frame
+    // follows. (LV2 hosts are not offered such frames: the bundle declares
+    // ui:noUserResize, see the next test.)
+    if (juce::String (GetParam().name) == "VST3")
+    {
+        editor->setSize (1200, 600);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1000 && editor->getHeight() == 600; }, 3000))
+            << editor->getWidth() << " x " << editor->getHeight();
+        EXPECT_EQ (savedPluginDocument (*plugin)->getStringAttribute ("EditorScale"), "111.1");
+        editor->setSize (1350, 810);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1350 && editor->getHeight() == 810; }, 3000));
+    }
 
     // A host scale on top multiplies the window, not the user's size.
     editor->setScaleFactor (2.0f);
@@ -247,4 +262,39 @@ TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
     pumpMessages (5);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostEditorResize, ::testing::Values (hostedFormats[0]), formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostEditorResize, ::testing::ValuesIn (hostedFormats), formatName);
+
+// The plug-in resizes its own window (as its corner, menu and keys do) and the
+// host's frame follows: here a state restored while the window is open
+// carries 75 %. Through LV2 the host does not offer resizing the frame itself.
+TEST_P (HostEditorResize, HostFrameFollowsThePluginsOwnResize)
+{
+    if (! VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no X display (install Xvfb)";
+
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
+    if (juce::String (GetParam().name) == "LV2")
+        EXPECT_FALSE (editor->isResizable());
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto at75 = EmbeddedState::withPluginDocument (state, [] (juce::XmlElement& document) {
+        document.setAttribute ("EditorScale", "75");
+    });
+    ASSERT_FALSE (at75.isEmpty());
+    plugin->setStateInformation (at75.getData(), (int) at75.getSize());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 675 && editor->getHeight() == 405; }, 3000))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+}
