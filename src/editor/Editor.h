@@ -19,10 +19,10 @@
 
 class Processor;
 
-// The plug-in's window, 900 x 540 at 100 % and resizable (see WindowSizer): vector background, eight bar sliders for
-// the macros, two gain knobs, the Gender switch, the bypass button, input
-// and output meters and the preset box with its arrows and buttons, in
-// English or Portuguese. It owns no audio state: the controls are bound to
+// The plug-in's window, 900 x 540 at 100 % and resizable (see WindowSizer):
+// vector background, eight bar sliders for the macros, two gain knobs, the
+// Gender switch, the bypass button, input and output meters and the preset
+// box with its arrows and buttons, in English or Portuguese. It owns no audio state: the controls are bound to
 // the host parameters, the meters read the processor's levels, and the
 // bypass button and the output ceiling control follow the processor.
 // message thread
