@@ -16,6 +16,14 @@ version) is set through juce_add_plugin; these statements it cannot control:
 - ui.ttl, `lv2:optionalFeature opts:interface`: opts:interface is extension
   data, not a feature (lv2:optionalFeature ranges over lv2:Feature); it stays
   listed under lv2:extensionData.
+- ui.ttl, `lv2:optionalFeature ui:resize`: JUCE lists it in place of
+  ui:noUserResize when the editor is resizable, which tells hosts they may
+  resize the window freely; but its LV2 client neither reports back the 5:3
+  size the editor takes in a host's frame nor tells the host its limits, so a
+  frame of another proportion would cut the editor off or show black beside
+  it. Hosts are told ui:noUserResize, as for a fixed editor; the editor's
+  corner, size menu and keys resize the window through the host's resize
+  feature, which hosts pass to the UI whatever it lists.
 - manifest.ttl, the pset:Preset per JUCE program: the plug-in has one unnamed
   placeholder program that does nothing, so the preset has an empty label and
   its state uses a `...:Program` property that no schema defines or labels.
@@ -75,6 +83,27 @@ def drop_object(text, predicate, obj):
     return "".join(out)
 
 
+def replace_object(text, predicate, old, new):
+    """Puts new in place of old in every `predicate a , b ;` list; where new is
+    listed already, old just goes."""
+    pattern = re.compile(rf"(^[ \t]*){re.escape(predicate)}\s+", re.MULTILINE)
+    out, pos = [], 0
+    for match in pattern.finditer(text):
+        objects = OBJECT_LIST.match(text, match.end())
+        if match.start() < pos or objects is None:
+            continue
+        items = list(OBJECT_PATTERN.finditer(text, objects.start(1), objects.end(1)))
+        if any(item.group(0) == new for item in items):
+            continue
+        for item in items:
+            if item.group(0) == old:
+                out.append(text[pos:item.start()])
+                out.append(new)
+                pos = item.end()
+    out.append(text[pos:])
+    return drop_object("".join(out), predicate, old)
+
+
 def declare_plugin_a_project(text):
     return re.sub(r"(\ba lv2:Plugin)(\s*;)", r"\1 , doap:Project\2", text)
 
@@ -90,7 +119,8 @@ def drop_program_presets(text):
 FIXES = {
     "dsp.ttl": [declare_plugin_a_project, lambda text: drop_object(text, "foaf:mbox", "<>")],
     "ui.ttl": [lambda text: drop_object(text, "lv2:extensionData", "ui:noUserResize"),
-               lambda text: drop_object(text, "lv2:optionalFeature", "opts:interface")],
+               lambda text: drop_object(text, "lv2:optionalFeature", "opts:interface"),
+               lambda text: replace_object(text, "lv2:optionalFeature", "ui:resize", "ui:noUserResize")],
     "manifest.ttl": [drop_program_presets],
 }
 

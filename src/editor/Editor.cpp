@@ -94,8 +94,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpCeiling();
     watchValues();
 
-    setResizable (false, false);
-    setSize (editorWidth, editorHeight);
+    setUpWindowSize();
     startTimer (pollMs);
 }
 
@@ -241,9 +240,19 @@ void Editor::setUpCeiling()
     addAndMakeVisible (*ceiling);
 }
 
+void Editor::setUpWindowSize()
+{
+    auto& p = processorRef;
+    WindowSizer::Store store { [&p] { return p.getEditorScale(); }, [&p] (double percent) { p.setEditorScale (percent); },
+                               [&p] { return p.getEditorScaleRestores(); } };
+    sizer = std::make_unique<WindowSizer> (*this, std::move (store), getLanguage());
+    sizer->openAtStoredSize();
+}
+
 Editor::~Editor()
 {
     stopTimer();
+    sizer.reset();
     readout.reset();
     ceiling.reset();
     for (auto& slider : sliders)
@@ -322,6 +331,10 @@ void Editor::resized()
     sliders[outputGainSlider].setBounds (outputGainKnob);
 
     knobLook->setKnobSize (knobSize);
+
+    // Last: every child is placed in the 900 x 540 layout by now.
+    if (sizer != nullptr)
+        sizer->scaleChildren();
 }
 
 void Editor::connectControls()
@@ -350,6 +363,7 @@ void Editor::timerCallback()
     ceiling->refresh();
     readout->update();
     embeddingParentCheck.check (getPeer());
+    sizer->followStore();
 }
 
 void Editor::watchValues()

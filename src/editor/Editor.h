@@ -10,6 +10,7 @@
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
 #include "editor/ValueReadout.h"
+#include "editor/WindowSizer.h"
 #include "parameters/FeroluneParameters.h"
 #include "presets/PresetBoxLAF.h"
 #include "presets/PresetHandler.h"
@@ -19,10 +20,10 @@
 
 class Processor;
 
-// The plug-in's 900 x 540 window: vector background, eight bar sliders for
-// the macros, two gain knobs, the Gender switch, the bypass button, input
-// and output meters and the preset box with its arrows and buttons, in
-// English or Portuguese. It owns no audio state: the controls are bound to
+// The plug-in's window, 900 x 540 at 100 % and resizable (see WindowSizer):
+// vector background, eight bar sliders for the macros, two gain knobs, the
+// Gender switch, the bypass button, input and output meters and the preset
+// box with its arrows and buttons, in English or Portuguese. It owns no audio state: the controls are bound to
 // the host parameters, the meters read the processor's levels, and the
 // bypass button and the output ceiling control follow the processor.
 // message thread
@@ -51,6 +52,7 @@ public:
     void readEditorState (const juce::XmlElement& state) override;
 
     EditorLanguage getLanguage() const noexcept { return english ? EditorLanguage::english : EditorLanguage::portuguese; }
+    WindowSizer& getWindowSizer() noexcept { return *sizer; }
 
     // Places in `sliders`: the eight macro bars in parameter order, then the two gain knobs.
     enum SliderIndex : size_t
@@ -83,6 +85,7 @@ private:
     void setUpMeters();
     void setUpGainKnobs();
     void setUpCeiling();
+    void setUpWindowSize();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -111,9 +114,8 @@ private:
     std::unique_ptr<CeilingControl> ceiling;
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     EmbeddingParentCheck embeddingParentCheck; // tells an embedding host the window's size it missed
+    std::unique_ptr<WindowSizer> sizer;
     bool english = true;
-    int editorWidth = 900;
-    int editorHeight = 540;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

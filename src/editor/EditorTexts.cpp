@@ -61,6 +61,7 @@ const EditorText male { "male", "Male", "Masculino" };
 const EditorText female { "female", "Female", "Feminino" };
 const EditorText ceilingName { "ceiling", "Ceiling", "Teto" };
 const EditorText ceilingOff { "ceilingOff", "off", "desligado" };
+const EditorText windowSize { "windowSize", "Window size", "Tamanho da janela" };
 
 const EditorText& backgroundLabel (const char* id)
 {

@@ -45,6 +45,8 @@ extern const EditorText female;
 // "Ceiling -1 dBTP", "Ceiling off".
 extern const EditorText ceilingName;
 extern const EditorText ceilingOff;
+// The heading of the window size menu.
+extern const EditorText windowSize;
 
 // The background label with this id; throws std::out_of_range for an unknown id.
 const EditorText& backgroundLabel (const char* id);

@@ -129,9 +129,14 @@ void ValueReadout::refresh()
     auto* parent = getParentComponent();
     if (parent == nullptr)
         return;
-    const auto control = parent->getLocalArea (current->control, current->control->getLocalBounds());
+    // Placed in the parent's space before this label's own transform, the one
+    // its siblings share when the window scales its layout.
+    const auto toLayout = getTransform().inverted();
+    const auto control = parent->getLocalArea (current->control, current->control->getLocalBounds())
+                             .toFloat().transformedBy (toLayout).getSmallestIntegerContainer();
+    const auto parentWidth = juce::roundToInt (parent->getLocalBounds().toFloat().transformedBy (toLayout).getWidth());
     const auto width = (int) std::ceil (font.getStringWidthFloat (text) + 2.0f * paddingX);
-    const auto x = juce::jlimit (margin, juce::jmax (margin, parent->getWidth() - width - margin), control.getCentreX() - width / 2);
+    const auto x = juce::jlimit (margin, juce::jmax (margin, parentWidth - width - margin), control.getCentreX() - width / 2);
     auto y = control.getY() - gap - labelHeight;
     if (y < margin)
         y = control.getBottom() + gap; // never over the control

@@ -1,5 +1,6 @@
 #include "parameters/XmlSafety.h"
 
+#include <cmath>
 #include <cstring>
 
 
@@ -111,6 +112,18 @@ bool readDecimalSwitch (const juce::String& text) noexcept
         if (*p != '0')
             return true;
     return false;
+}
+
+std::optional<double> readFiniteNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto position = trimmed.getCharPointer();
+    const auto start = position;
+    // JUCE's reader ignores the C locale, so a decimal comma in the host's locale changes nothing.
+    const auto value = juce::CharacterFunctions::readDoubleValue (position);
+    if (position == start || ! trimmed.containsAnyOf ("0123456789") || ! position.isEmpty() || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)

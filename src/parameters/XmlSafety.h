@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 // Guards in front of JUCE's XML parser, which recurses once per nesting
 // level: documents nested deeper than any this plug-in writes are refused
@@ -35,6 +36,11 @@ bool isWellFormedUtf8 (const char* bytes, size_t sizeInBytes) noexcept;
 // allowed, reading stops at the first non-digit, no digits read as 0), true
 // when non-zero. Unlike juce::String::getIntValue it never overflows.
 bool readDecimalSwitch (const juce::String& text) noexcept;
+
+// A number attribute: a finite decimal number with nothing else but white
+// space around it, read with '.' as the decimal point whatever the locale;
+// no value for anything else (empty, text, "nan", "inf", "1,5", "3dB").
+std::optional<double> readFiniteNumber (const juce::String& text);
 
 // Parses a document, or returns null when it is not well-formed UTF-8, does
 // not parse, nests too deeply or has an instruction past the root's start.

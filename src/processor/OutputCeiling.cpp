@@ -1,5 +1,7 @@
 #include "processor/OutputCeiling.h"
 
+#include "parameters/XmlSafety.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,15 +26,11 @@ std::optional<float> read (const juce::XmlElement& root)
     if (! root.hasAttribute (attributeName))
         return std::nullopt;
 
-    const auto text = root.getStringAttribute (attributeName).trim();
-    auto position = text.getCharPointer();
-    const auto start = position;
-    // JUCE's reader ignores the C locale, so a decimal comma in the host's locale changes nothing.
-    const auto value = juce::CharacterFunctions::readDoubleValue (position);
-    if (position == start || ! text.containsAnyOf ("0123456789") || ! position.isEmpty() || ! std::isfinite (value))
+    const auto value = XmlSafety::readFiniteNumber (root.getStringAttribute (attributeName));
+    if (! value.has_value())
         return std::nullopt;
 
-    return normalise ((float) std::clamp (value, (double) lowestDb, (double) highestDb));
+    return normalise ((float) std::clamp (*value, (double) lowestDb, (double) highestDb));
 }
 
 void write (juce::XmlElement& root, std::optional<float> dBTP)

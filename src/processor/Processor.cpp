@@ -2,10 +2,11 @@
 
 #include "editor/Editor.h"
 #include "processor/BlockLevel.h"
+#include "processor/EditorScaleSetting.h"
 #include "processor/InputGain.h"
 #include "processor/OutputCeiling.h"
 
-Processor::Processor() = default;
+Processor::Processor() : editorScaleSteps (EditorScaleSetting::defaultSteps) {}
 Processor::~Processor() = default;
 
 juce::AudioProcessorEditor* Processor::createEditor()
@@ -84,12 +85,27 @@ void Processor::stateLoaded (juce::XmlElement* root)
 {
     // A foreign root leaves the ceiling alone, as it leaves the parameters.
     if (root != nullptr && root->hasTagName (getStateTagName()))
+    {
         applyOutputCeiling (OutputCeiling::read (*root), false);
+        setEditorScale (EditorScaleSetting::read (*root));
+        ++editorScaleRestores;
+    }
 }
 
 void Processor::writeStateAttributes (juce::XmlElement& root)
 {
     OutputCeiling::write (root, getOutputCeiling());
+    EditorScaleSetting::write (root, getEditorScale());
+}
+
+double Processor::getEditorScale() const noexcept
+{
+    return EditorScaleSetting::percentOf (editorScaleSteps.load());
+}
+
+void Processor::setEditorScale (double percent) noexcept
+{
+    editorScaleSteps.store (EditorScaleSetting::stepsFor (percent));
 }
 
 void Processor::postPrepare (bool)

@@ -34,6 +34,14 @@ public:
     // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
     float getCeilingGainReductionDb() const noexcept;
 
+    // The editor window's size in percent of 900 x 540, on the 5:3 step grid
+    // (100 % at first); kept in the host state, not a parameter. Any thread.
+    double getEditorScale() const noexcept;
+    // The editor tells its size here (clamped to 75 to 200 %, NaN gives 100 %).
+    void setEditorScale (double percent) noexcept;
+    // Grows with every host state restored, so an open editor can take up the size it carries.
+    int getEditorScaleRestores() const noexcept { return editorScaleRestores.load(); }
+
 protected:
     void postPrepare (bool rebuilt) override;
     void preProcess (FXContext& context) override;
@@ -74,4 +82,8 @@ private:
     bool ceilingRunning = false;
     // Serialises the control threads' latency updates; never taken by the audio thread.
     std::mutex latencyLock;
+
+    // The editor's size in 5 x 3 px steps (see EditorScaleSetting).
+    std::atomic<int> editorScaleSteps;
+    std::atomic<int> editorScaleRestores { 0 };
 };

@@ -2,7 +2,9 @@
 # Starts the Standalone application in a virtual X display, takes a
 # screenshot, clicks BYPASS and drags the Power slider up with the mouse, takes
 # a second screenshot and checks that both changes show, and that the value
-# readout stands above the Power bar while the pointer rests on it.
+# readout stands above the Power bar while the pointer rests on it. Then drags
+# the window's bottom-right corner and checks that the editor stays 5:3 and
+# within 675 x 405 to 1800 x 1080.
 # Usage: standalone_window_test.sh <Standalone executable> <output folder>
 set -euo pipefail
 
@@ -108,5 +110,44 @@ done
 [ "$after_power" = "5C616B" ] || fail "Power should be dragged up and grey (bypassed), bar shows #$after_power"
 [ "$after_readout" = "333842" ] || fail "the Power readout should show above the bar, shows #$after_readout"
 
+# The corner: the editor's size is the window's less the window's own
+# decorations, measured at 100 %.
+window=$(xdotool search --onlyvisible --name '^Ferolune' | head -n1)
+window_size() {
+    xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'
+}
+read -r w0 h0 < <(window_size)
+extra_w=$((w0 - 900)); extra_h=$((h0 - 540))
+drag_corner() { # drag_corner <dx> <dy>: from the corner's middle, relative to where it is
+    local cx=$((ox + editor_w - 6)) cy=$((oy + editor_h - 6))
+    xdotool mousemove $cx $cy
+    sleep 0.3
+    xdotool mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((cx + $1 * step / 5)) $((cy + $2 * step / 5))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+}
+editor_w=900; editor_h=540
+for drag in "260 40" "-700 -500" "150 150"; do
+    drag_corner $drag
+    for _ in $(seq 20); do
+        sleep 0.3
+        read -r w h < <(window_size)
+        new_w=$((w - extra_w)); new_h=$((h - extra_h))
+        [ "$new_w" != "$editor_w" ] && break
+    done
+    echo "corner dragged by $drag: editor $new_w x $new_h"
+    [ $((new_w * 3)) -eq $((new_h * 5)) ] || fail "the editor should stay 5:3 after a drag by $drag, is $new_w x $new_h"
+    [ "$new_w" -ge 675 ] && [ "$new_w" -le 1800 ] || fail "the editor left its limits after a drag by $drag: $new_w x $new_h"
+    [ "$new_w" != "$editor_w" ] || fail "the drag by $drag changed nothing"
+    if [ "$drag" = "-700 -500" ]; then
+        [ "$new_w" -eq 675 ] || fail "a drag far inwards should stop at 675 x 405, is $new_w x $new_h"
+    fi
+    editor_w=$new_w; editor_h=$new_h
+done
+[ "$editor_w" -gt 900 ] || fail "the last drag should have made the editor larger"
+shot window-resized.png
 kill -0 "$app_pid" 2>/dev/null || fail "the application quit: $(cat "$work/app.log")"
 echo "PASS: screenshots in $out"

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 #include "ScopedEnvironment.h"
 #include "VirtualDisplay.h"
+#include "ImageDifference.h"
 
 #include <algorithm>
 #include <chrono>
@@ -276,3 +277,142 @@ TEST_P (HostEditorOpensAtScaleTwo, EveryOpenShowsTheWholeEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostEditorOpensAtScaleTwo, ::testing::ValuesIn (hostedFormats), formatName);
+class HostEditorResize : public HostedPlugin
+{
+};
+
+// A host resizes the plug-in's window to 1350 x 810 (what JUCE's hosting does
+// when its window is resized: VST3 canResize, checkSizeConstraint, onSize;
+// LV2 the UI's resize interface):
+// the plug-in draws at 150 % from its dense artwork, keeps the size in its
+// state and reopens at it; a host scale factor of 2 on top doubles the window
+// and leaves the user's size alone.
+TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
+{
+    if (! VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no X display (install Xvfb)";
+    if (! hasImport())
+        FAIL() << "ImageMagick's import is needed for the screenshot";
+
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
+
+    editor->setSize (1350, 810);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1350 && editor->getHeight() == 810; }, 3000))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    // Power at its default shows frame 19; at 150 % its 10 x 266 frame covers
+    // 15 x 399 screen pixels. The dense frame scaled to that is what should
+    // show, not the scale-1 frame blown up.
+    const auto artwork = juce::File (FEROLUNE_ARTWORK_DIR);
+    const auto dense = juce::ImageFileFormat::loadFrom (artwork.getChildFile ("bar_green_2x.png"));
+    const auto plain = juce::ImageFileFormat::loadFrom (artwork.getChildFile ("bar_green.png"));
+    constexpr int frame = 19, frameWidth = 10, frameHeight = 266;
+    const juce::Rectangle<int> shown (15, 399);
+    const auto denseFrame = dense.getClippedImage ({ frame * frameWidth * 2, 0, frameWidth * 2, frameHeight * 2 })
+                                .rescaled (shown.getWidth(), shown.getHeight(), juce::Graphics::highResamplingQuality);
+    const auto blownUpFrame = plain.getClippedImage ({ frame * frameWidth, 0, frameWidth, frameHeight })
+                                  .rescaled (shown.getWidth(), shown.getHeight(), juce::Graphics::highResamplingQuality);
+    constexpr int powerBarX = 186, powerBarY = 198;
+    const auto where = shown + editor->getScreenPosition() + (juce::Point<float> (powerBarX, powerBarY) * 1.5f).roundToInt();
+    const auto file = juce::File (FEROLUNE_HOST_OUTPUT_DIR).getChildFile (juce::String (GetParam().name).toLowerCase() + "_editor_150.png");
+    file.getParentDirectory().createDirectory();
+    double toDense = 0.0, toBlownUp = 0.0;
+    const auto shown150 = runMessageLoopUntil ([&] {
+        const auto shot = screenshot (file);
+        if (! shot.isValid())
+            return false;
+        toDense = meanDifference (shot, where, denseFrame, {});
+        toBlownUp = meanDifference (shot, where, blownUpFrame, {});
+        return toDense < 4.0 && toDense * 2.0 < toBlownUp;
+    }, 10000);
+    EXPECT_TRUE (shown150) << "the Power bar at " << where.toString() << ": " << toDense << " levels from the dense frame, "
+                           << toBlownUp << " from the scale-1 one; screenshot in " << file.getFullPathName();
+    std::cout << "Power bar at 150 %: " << toDense << " levels from the dense frame, " << toBlownUp << " from the scale-1 one\n";
+
+    const auto document = savedPluginDocument (*plugin);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getStringAttribute ("EditorScale"), "150");
+
+    // A VST3 frame of another proportion: the plug-in takes the largest 5:3
+    // size in it and tells the host (checkSizeConstraint), so the frame
+    // follows. (LV2 hosts are not offered such frames: the bundle declares
+    // ui:noUserResize, see the next test.)
+    if (juce::String (GetParam().name) == "VST3")
+    {
+        editor->setSize (1200, 600);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1000 && editor->getHeight() == 600; }, 3000))
+            << editor->getWidth() << " x " << editor->getHeight();
+        EXPECT_EQ (savedPluginDocument (*plugin)->getStringAttribute ("EditorScale"), "111.1");
+        editor->setSize (1350, 810);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1350 && editor->getHeight() == 810; }, 3000));
+    }
+
+    // A host scale on top multiplies the window, not the user's size.
+    editor->setScaleFactor (2.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 2700 && editor->getHeight() == 1620; }, 3000))
+        << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_EQ (savedPluginDocument (*plugin)->getStringAttribute ("EditorScale"), "150");
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+
+    editor.reset (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1350 && editor->getHeight() == 810; }, 3000))
+        << "reopened at " << editor->getWidth() << " x " << editor->getHeight();
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostEditorResize, ::testing::ValuesIn (hostedFormats), formatName);
+
+// The plug-in resizes its own window (as its corner, menu and keys do) and the
+// host's frame follows: here a state restored while the window is open
+// carries 75 %. Through LV2 the host does not offer resizing the frame itself.
+TEST_P (HostEditorResize, HostFrameFollowsThePluginsOwnResize)
+{
+    if (! VirtualDisplay::isAvailable())
+        GTEST_SKIP() << "no X display (install Xvfb)";
+
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
+    if (juce::String (GetParam().name) == "LV2")
+    {
+        EXPECT_FALSE (editor->isResizable());
+    }
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto at75 = EmbeddedState::withPluginDocument (state, [] (juce::XmlElement& document) {
+        document.setAttribute ("EditorScale", "75");
+    });
+    ASSERT_FALSE (at75.isEmpty());
+    plugin->setStateInformation (at75.getData(), (int) at75.getSize());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 675 && editor->getHeight() == 405; }, 3000))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+}

@@ -85,11 +85,13 @@ UI = """@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .
 """
 
 
-def write_bundle(root, mailbox="<>"):
+def write_bundle(root, mailbox="<>", resizable=False):
     bundle = pathlib.Path(root)
     (bundle / "manifest.ttl").write_text(MANIFEST)
     (bundle / "dsp.ttl").write_text(DSP.replace("MAILBOX", mailbox))
-    (bundle / "ui.ttl").write_text(UI)
+    # For a resizable editor JUCE lists ui:resize where a fixed one has ui:noUserResize.
+    ui = UI.replace("\t\tui:noUserResize ,\n\t\topts:interface", "\t\tui:resize ,\n\t\topts:interface") if resizable else UI
+    (bundle / "ui.ttl").write_text(ui)
     return bundle
 
 
@@ -133,6 +135,18 @@ class FixLv2Metadata(unittest.TestCase):
         self.assertIn("\t\t<http://lv2plug.in/ns/ext/instance-access> ;\n", files["ui.ttl"])
         self.assertNotIn("pset:Preset ;", files["manifest.ttl"])
         self.assertIn("<http://example.org/fx:UI>\n\ta ui:X11UI ;", files["manifest.ttl"])
+
+    def test_a_resizable_editor_is_declared_not_user_resizable(self):
+        with tempfile.TemporaryDirectory() as root:
+            bundle = write_bundle(root, resizable=True)
+            self.assertEqual(statement((bundle / "ui.ttl").read_text(), "lv2:optionalFeature"),
+                             ["ui:resize", ",", "opts:interface", ",", "opts:options"])
+            files = fix(bundle)
+            self.assertEqual(fix(bundle), files)
+            self.assertEqual(validation_errors(bundle), (0, 0))
+        self.assertEqual(statement(files["ui.ttl"], "lv2:optionalFeature"), ["ui:noUserResize", ",", "opts:options"])
+        self.assertEqual(statement(files["ui.ttl"], "lv2:extensionData"),
+                         ["ui:idleInterface", ",", "opts:interface", ",", "ui:resize"])
 
     def test_a_real_mailbox_stays(self):
         with tempfile.TemporaryDirectory() as root:
