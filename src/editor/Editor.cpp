@@ -92,6 +92,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpMeters();
     setUpGainKnobs();
     setUpCeiling();
+    setUpSessionControls();
     watchValues();
 
     setResizable (false, false);
@@ -241,10 +242,23 @@ void Editor::setUpCeiling()
     addAndMakeVisible (*ceiling);
 }
 
+void Editor::setUpSessionControls()
+{
+    session = std::make_unique<SessionControls> (processorRef.getSession(), *presetBox, getLanguage(), *font);
+    session->addTo (*this);
+    std::vector<std::pair<juce::Slider*, size_t>> recorded;
+    for (size_t i = 0; i < numMacroSliders; ++i)
+        recorded.emplace_back (&sliders[i], i);
+    recorded.emplace_back (&sliders[inputGainSlider], inputGainIndex);
+    recorded.emplace_back (&sliders[outputGainSlider], outputGainIndex);
+    session->recordGestures (recorded, genderButton, genderIndex);
+}
+
 Editor::~Editor()
 {
     stopTimer();
     readout.reset();
+    session.reset();
     ceiling.reset();
     for (auto& slider : sliders)
         slider.setLookAndFeel (nullptr);
@@ -316,12 +330,18 @@ void Editor::resized()
     bypassButton.setBounds (EditorLayout::bypassButton);
     bypassLabel.setBounds (EditorLayout::bypassLabel);
     ceiling->setBounds (EditorLayout::ceilingControl);
+    session->place();
     for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setBounds (macroSliders[i]);
     sliders[inputGainSlider].setBounds (inputGainKnob);
     sliders[outputGainSlider].setBounds (outputGainKnob);
 
     knobLook->setKnobSize (knobSize);
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    return session->keyPressed (key, this);
 }
 
 void Editor::connectControls()
@@ -348,6 +368,7 @@ void Editor::timerCallback()
     processorRef.pollUiUpdates();
     followBypassSwitch();
     ceiling->refresh();
+    session->refresh();
     readout->update();
 }
 
@@ -370,6 +391,7 @@ void Editor::watchValues()
         return p.hasPreset() ? ReadoutText::gender (valueOf<genderIndex> (p).getPlainValue(), language) : juce::String();
     });
     readout->watch (ceiling->getButton(), [&p, language] { return ReadoutText::ceiling (p.getOutputCeiling(), language); });
+    session->watch (*readout);
     addChildComponent (*readout);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/GuiEditor.h"
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
+#include "editor/SessionControls.h"
 #include "editor/ValueReadout.h"
 #include "parameters/FeroluneParameters.h"
 #include "presets/PresetBoxLAF.h"
@@ -44,6 +45,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Undo and redo shortcuts, from the editor or any control in it.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void connectControls() override;
     void writeEditorState (juce::XmlElement& state) override;
@@ -82,6 +85,7 @@ private:
     void setUpMeters();
     void setUpGainKnobs();
     void setUpCeiling();
+    void setUpSessionControls();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<FilmstripMeter> meterLook;
     RTMeter inputMeter, outputMeter;
     std::unique_ptr<CeilingControl> ceiling;
+    std::unique_ptr<SessionControls> session; // A/B, undo and redo
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     bool english = true;
     int editorWidth = 900;

@@ -4,8 +4,22 @@
 #include "processor/BlockLevel.h"
 #include "processor/InputGain.h"
 #include "processor/OutputCeiling.h"
+#include "processor/SessionParameters.h"
 
-Processor::Processor() = default;
+Processor::Processor()
+    : session (SessionParameters::settingsOf (getPreset()), SessionParameters::accessTo (getPreset(), [this] (const juce::String& name) {
+          // The preset box shows the live slot's preset, open or not.
+          if (auto box = getPresetBoxState(); ! box.isEmpty() && box.presetName != name)
+          {
+              box.presetName = name;
+              setPresetBoxState (box);
+          }
+      }, [this] {
+          // Not a parameter, but the project changed: the host should offer to save it.
+          updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+      }))
+{
+}
 Processor::~Processor() = default;
 
 juce::AudioProcessorEditor* Processor::createEditor()
@@ -84,7 +98,15 @@ void Processor::stateLoaded (juce::XmlElement* root)
 {
     // A foreign root leaves the ceiling alone, as it leaves the parameters.
     if (root != nullptr && root->hasTagName (getStateTagName()))
+    {
         applyOutputCeiling (OutputCeiling::read (*root), false);
+        session.readState (*root);
+    }
+}
+
+void Processor::writeStateElements (juce::XmlElement& root)
+{
+    session.writeState (root);
 }
 
 void Processor::writeStateAttributes (juce::XmlElement& root)

@@ -2,6 +2,7 @@
 
 #include "chain/VocalProcessChain.h"
 #include "effects/RTTruePeakLimiter.h"
+#include "processor/EditSession.h"
 #include "processor/FXProcessor.h"
 
 #include <optional>
@@ -34,6 +35,9 @@ public:
     // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
     float getCeilingGainReductionDb() const noexcept;
 
+    // A/B slots, undo history and the modified marker's reference; message thread.
+    EditSession& getSession() noexcept { return session; }
+
 protected:
     void postPrepare (bool rebuilt) override;
     void preProcess (FXContext& context) override;
@@ -46,6 +50,7 @@ protected:
     void postChain (FXContext& context) override;
     void stateLoaded (juce::XmlElement* root) override;
     void writeStateAttributes (juce::XmlElement& root) override;
+    void writeStateElements (juce::XmlElement& root) override;
 
 private:
     RelaxedAtomic<float> inputLevel { 0.0f };
@@ -74,4 +79,6 @@ private:
     bool ceilingRunning = false;
     // Serialises the control threads' latency updates; never taken by the audio thread.
     std::mutex latencyLock;
+
+    EditSession session;
 };

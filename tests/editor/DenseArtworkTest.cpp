@@ -194,11 +194,19 @@ TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
     const auto expected = juce::ImageFileFormat::loadFrom (golden);
     ASSERT_TRUE (expected.isValid()) << golden.getFullPathName();
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
-    // The output ceiling control came after the golden picture; the rest is unchanged.
+    // The output ceiling, A/B and undo controls came after the golden picture; the rest is unchanged.
+    const juce::Rectangle<int> newer[] { EditorLayout::ceilingControl, EditorLayout::slotButton, EditorLayout::copyButton,
+                                         EditorLayout::undoButton, EditorLayout::redoButton };
+    auto isNewer = [&newer] (int x, int y) {
+        for (const auto& area : newer)
+            if (area.contains (x, y))
+                return true;
+        return false;
+    };
     int differing = 0;
     for (int y = 0; y < shot.getHeight(); ++y)
         for (int x = 0; x < shot.getWidth(); ++x)
-            if (! EditorLayout::ceilingControl.contains (x, y))
+            if (! isNewer (x, y))
                 differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0) << "pixels differ from " << golden.getFullPathName();
 }
