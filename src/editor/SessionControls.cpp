@@ -126,6 +126,7 @@ void SessionControls::setUpTextButton (DenseImageButton& button, juce::Label& ca
                       imageOf (FeroluneData::button_pressed_png, FeroluneData::button_pressed_pngSize), 1.0f, {}, 0.0f);
     button.setDenseImages (imageOf (FeroluneData::button_2x_png, FeroluneData::button_2x_pngSize),
                            imageOf (FeroluneData::button_pressed_2x_png, FeroluneData::button_pressed_2x_pngSize));
+    button.setDenseImagesFillButton (true);
     button.setWantsKeyboardFocus (true);
 
     caption.setComponentID (juce::String (id) + "Label");

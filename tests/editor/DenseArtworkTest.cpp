@@ -210,3 +210,27 @@ TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
                 differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0) << "pixels differ from " << golden.getFullPathName();
 }
+
+// The text buttons stretched to a width of their own (the A/B toggle, the
+// copy control, the ceiling) fill the same place at scale 2 as at scale 1:
+// their face's top and bottom rows and both ends show the button, not the bar.
+TEST_F (DenseEditor, StretchedButtonsFillTheirPlaceAtScaleTwo)
+{
+    open();
+    const auto one = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto two = denseSnapshot();
+    const juce::Rectangle<int> ceilingFace = EditorLayout::ceilingControl.withTrimmedRight (10);
+    for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, ceilingFace })
+    {
+        SCOPED_TRACE (area.toString());
+        // One logical pixel inside each edge, off the caption and the rounded corners.
+        const auto quarter = area.getWidth() / 4;
+        const juce::Point<int> probes[] { { area.getX() + quarter, area.getY() + 1 }, { area.getRight() - quarter, area.getBottom() - 2 },
+                                          { area.getX() + 1, area.getCentreY() }, { area.getRight() - 2, area.getCentreY() } };
+        for (const auto& p : probes)
+        {
+            EXPECT_NE (one.getPixelAt (p.x, p.y), juce::Colour (0xff000000)) << p.toString();
+            EXPECT_NE (two.getPixelAt (p.x * dense + 1, p.y * dense + 1), juce::Colour (0xff000000)) << p.toString();
+        }
+    }
+}
