@@ -549,3 +549,27 @@ TEST_F (EditorWindow, EachSlotKeepsItsPresetName)
     EXPECT_TRUE (editor->keyPressed (undoKey));
     EXPECT_TRUE (shows ("MPB Female"));
 }
+
+// The new top-bar controls sit on plain top bar in both languages: the
+// background under them holds no lettering (the Portuguese title is longer).
+TEST_F (EditorWindow, SessionControlsCoverNoLetteringInEitherLanguage)
+{
+    for (const auto* language : { "en_US", "pt_BR" })
+    {
+        open (language);
+        auto& background = child<juce::Component> ("background");
+        for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, EditorLayout::undoButton, EditorLayout::redoButton })
+        {
+            // As the editor shows it: over its black.
+            const auto shot = background.createComponentSnapshot (area.expanded (2));
+            auto shown = [&shot] (int x, int y) { return juce::Colours::black.overlaidWith (shot.getPixelAt (x, y)); };
+            const auto bar = shown (0, 0);
+            int other = 0;
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    other += shown (x, y) != bar ? 1 : 0;
+            EXPECT_EQ (other, 0) << language << " " << area.toString();
+        }
+        editor.reset();
+    }
+}

@@ -15,8 +15,8 @@ namespace
 constexpr size_t reverbParameter = 4;
 
 // Editor coordinates of the controls, as the plug-in lays them out.
-const juce::Point<int> slotToggle { 164, 34 };
-const juce::Point<int> copyControl { 198, 34 };
+const juce::Point<int> slotToggle { 177, 34 };
+const juce::Point<int> copyControl { 205, 34 };
 const juce::Point<int> background { 60, 120 };
 constexpr int reverbBarX = 451, reverbBarTop = 198;
 
