@@ -28,6 +28,7 @@ CeilingControl::CeilingControl (Source s, EditorLanguage l, const juce::Font& fo
                       imageOf (FeroluneData::button_pressed_png, FeroluneData::button_pressed_pngSize), 1.0f, {}, 0.0f);
     button.setDenseImages (imageOf (FeroluneData::button_2x_png, FeroluneData::button_2x_pngSize),
                            imageOf (FeroluneData::button_pressed_2x_png, FeroluneData::button_pressed_2x_pngSize));
+    button.setDenseImagesFillButton (true);
     button.setWantsKeyboardFocus (true);
     button.onClick = [this] {
         if (! dragged)

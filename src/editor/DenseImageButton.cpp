@@ -9,6 +9,12 @@ void DenseImageButton::setDenseImages (const juce::Image& normal, const juce::Im
     repaint();
 }
 
+void DenseImageButton::setDenseImagesFillButton (bool fill)
+{
+    fillButton = fill;
+    repaint();
+}
+
 void DenseImageButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto pressed = isEnabled() && (down || getToggleState());
@@ -27,9 +33,10 @@ void DenseImageButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     const auto buttonRatio = (float) getHeight() / (float) getWidth();
     auto w = getWidth();
     auto h = getHeight();
-    if (imageRatio > buttonRatio)
+    // Unless it is stretched to the button, as the scale-1 image then is.
+    if (! fillButton && imageRatio > buttonRatio)
         w = juce::roundToInt ((float) h / imageRatio);
-    else
+    else if (! fillButton)
         h = juce::roundToInt ((float) w * imageRatio);
     getLookAndFeel().drawImageButton (g, &dense, (getWidth() - w) / 2, (getHeight() - h) / 2, w, h, {}, 1.0f, *this);
 }

@@ -17,9 +17,14 @@ class DenseImageButton final : public juce::ImageButton
 public:
     // The dense images, or invalid images to draw the scale-1 ones at every scale.
     void setDenseImages (const juce::Image& normal, const juce::Image& pressed);
+    // Tells the button its scale-1 images were set to fill it, proportions
+    // not kept (juce::ImageButton keeps that choice to itself): the dense
+    // images then fill it as well.
+    void setDenseImagesFillButton (bool fill);
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
     juce::Image denseNormal, densePressed;
+    bool fillButton = false;
 };

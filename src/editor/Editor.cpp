@@ -92,6 +92,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpMeters();
     setUpGainKnobs();
     setUpCeiling();
+    setUpSessionControls();
     watchValues();
 
     setUpWindowSize();
@@ -249,11 +250,24 @@ void Editor::setUpWindowSize()
     sizer->openAtStoredSize();
 }
 
+void Editor::setUpSessionControls()
+{
+    session = std::make_unique<SessionControls> (processorRef.getSession(), *presetBox, getLanguage(), *font);
+    session->addTo (*this);
+    std::vector<std::pair<juce::Slider*, size_t>> recorded;
+    for (size_t i = 0; i < numMacroSliders; ++i)
+        recorded.emplace_back (&sliders[i], i);
+    recorded.emplace_back (&sliders[inputGainSlider], inputGainIndex);
+    recorded.emplace_back (&sliders[outputGainSlider], outputGainIndex);
+    session->recordGestures (recorded, genderButton, genderIndex);
+}
+
 Editor::~Editor()
 {
     stopTimer();
     sizer.reset();
     readout.reset();
+    session.reset();
     ceiling.reset();
     for (auto& slider : sliders)
         slider.setLookAndFeel (nullptr);
@@ -325,6 +339,7 @@ void Editor::resized()
     bypassButton.setBounds (EditorLayout::bypassButton);
     bypassLabel.setBounds (EditorLayout::bypassLabel);
     ceiling->setBounds (EditorLayout::ceilingControl);
+    session->place();
     for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setBounds (macroSliders[i]);
     sliders[inputGainSlider].setBounds (inputGainKnob);
@@ -335,6 +350,11 @@ void Editor::resized()
     // Last: every child is placed in the 900 x 540 layout by now.
     if (sizer != nullptr)
         sizer->scaleChildren();
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    return session->keyPressed (key, this);
 }
 
 void Editor::connectControls()
@@ -361,6 +381,7 @@ void Editor::timerCallback()
     processorRef.pollUiUpdates();
     followBypassSwitch();
     ceiling->refresh();
+    session->refresh();
     readout->update();
     embeddingParentCheck.check (getPeer());
     sizer->followStore();
@@ -385,6 +406,7 @@ void Editor::watchValues()
         return p.hasPreset() ? ReadoutText::gender (valueOf<genderIndex> (p).getPlainValue(), language) : juce::String();
     });
     readout->watch (ceiling->getButton(), [&p, language] { return ReadoutText::ceiling (p.getOutputCeiling(), language); });
+    session->watch (*readout);
     addChildComponent (*readout);
 }
 

@@ -9,6 +9,7 @@
 #include "editor/GuiEditor.h"
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
+#include "editor/SessionControls.h"
 #include "editor/ValueReadout.h"
 #include "editor/WindowSizer.h"
 #include "parameters/FeroluneParameters.h"
@@ -46,6 +47,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Undo and redo shortcuts, from the editor or any control in it.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void connectControls() override;
     void writeEditorState (juce::XmlElement& state) override;
@@ -86,6 +89,7 @@ private:
     void setUpGainKnobs();
     void setUpCeiling();
     void setUpWindowSize();
+    void setUpSessionControls();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<FilmstripMeter> meterLook;
     RTMeter inputMeter, outputMeter;
     std::unique_ptr<CeilingControl> ceiling;
+    std::unique_ptr<SessionControls> session; // A/B, undo and redo
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     EmbeddingParentCheck embeddingParentCheck; // tells an embedding host the window's size it missed
     std::unique_ptr<WindowSizer> sizer;

@@ -26,6 +26,16 @@ inline const juce::Rectangle<int> bypassButton { 636, 25, 48, 18 };
 inline const juce::Rectangle<int> bypassLabel { 636, 29, 48, 10 };
 // The output ceiling's button and, at its right, its gain reduction lamp.
 inline const juce::Rectangle<int> ceilingControl { 692, 25, 78, 18 };
+// A/B compare: the live slot's toggle and the copy control, between the
+// title (which ends at x 161 in Portuguese) and the PRESET lettering (from
+// x 227); their captions sit as the other buttons' do.
+inline const juce::Rectangle<int> slotButton { 168, 25, 18, 18 };
+inline const juce::Rectangle<int> slotLabel { 168, 29, 18, 10 };
+inline const juce::Rectangle<int> copyButton { 190, 25, 30, 18 };
+inline const juce::Rectangle<int> copyLabel { 190, 29, 30, 10 };
+// Undo and redo: two small arrows between DELETE and BYPASS, as high as the preset arrows.
+inline const juce::Rectangle<int> undoButton { 610, 29, 10, 10 };
+inline const juce::Rectangle<int> redoButton { 622, 29, 10, 10 };
 
 // Power, Focus, Fat, Doubler, Reverb, Delay, Clarity, De-Ess.
 inline const std::array<juce::Rectangle<int>, 8> macroSliders { {

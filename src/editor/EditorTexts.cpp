@@ -62,6 +62,13 @@ const EditorText female { "female", "Female", "Feminino" };
 const EditorText ceilingName { "ceiling", "Ceiling", "Teto" };
 const EditorText ceilingOff { "ceilingOff", "off", "desligado" };
 const EditorText windowSize { "windowSize", "Window size", "Tamanho da janela" };
+const EditorText liveSlot { "liveSlot", "Live", "Ativo" };
+const EditorText copySlot { "copySlot", "Copy", "Copiar" };
+const EditorText copyInto { "copyInto", "to", "para" };
+const EditorText undo { "undo", "Undo", "Desfazer" };
+const EditorText redo { "redo", "Redo", "Refazer" };
+const EditorText nothingToUndo { "nothingToUndo", "Nothing to undo", "Nada a desfazer" };
+const EditorText nothingToRedo { "nothingToRedo", "Nothing to redo", "Nada a refazer" };
 
 const EditorText& backgroundLabel (const char* id)
 {

@@ -47,6 +47,15 @@ extern const EditorText ceilingName;
 extern const EditorText ceilingOff;
 // The heading of the window size menu.
 extern const EditorText windowSize;
+// The A/B compare and undo readouts: "Live: B", "Copy A to B", "Undo: Reverb",
+// "Redo: A/B", "Nothing to undo".
+extern const EditorText liveSlot;
+extern const EditorText copySlot;
+extern const EditorText copyInto;
+extern const EditorText undo;
+extern const EditorText redo;
+extern const EditorText nothingToUndo;
+extern const EditorText nothingToRedo;
 
 // The background label with this id; throws std::out_of_range for an unknown id.
 const EditorText& backgroundLabel (const char* id);

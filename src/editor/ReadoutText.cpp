@@ -1,5 +1,7 @@
 #include "editor/ReadoutText.h"
 
+#include "parameters/FeroluneParameters.h"
+
 #include <cmath>
 
 namespace ReadoutText
@@ -40,6 +42,49 @@ juce::String ceiling (std::optional<float> value, EditorLanguage language)
     // A ceiling is never above 0 dBTP, so it takes no plus sign.
     const auto text = decibels (*value) + "TP";
     return name + (text.startsWith ("+") ? text.substring (1) : text);
+}
+
+juce::String liveSlot (bool bLive, EditorLanguage language)
+{
+    return EditorTexts::liveSlot.in (language) + ": " + (bLive ? "B" : "A");
+}
+
+juce::String copyCaption (bool bLive)
+{
+    return juce::String (bLive ? "B" : "A") + juce::String::fromUTF8 ("\xe2\x86\x92") + (bLive ? "A" : "B");
+}
+
+juce::String copySlot (bool bLive, EditorLanguage language)
+{
+    return EditorTexts::copySlot.in (language) + " " + (bLive ? "B " : "A ") + EditorTexts::copyInto.in (language) + (bLive ? " A" : " B");
+}
+
+namespace
+{
+// What a step changed, as the readout names it.
+juce::String stepName (const EditHistory::Step& step, EditorLanguage language)
+{
+    using Kind = EditHistory::Kind;
+    switch (step.kind)
+    {
+        case Kind::presetLoad: return step.presetName;
+        case Kind::switchSlots: return "A/B";
+        case Kind::copySlot: return copyCaption (! step.toB);
+        case Kind::edit: break;
+    }
+    if (step.index < EditorTexts::macroNames.size())
+        return EditorTexts::macroNames[step.index].in (language);
+    if (step.index == genderIndex)
+        return EditorTexts::gender.in (language);
+    return (step.index == inputGainIndex ? EditorTexts::inputGain : EditorTexts::outputGain).in (language);
+}
+} // namespace
+
+juce::String historyStep (bool redo, const EditHistory::Step* step, EditorLanguage language)
+{
+    if (step == nullptr)
+        return (redo ? EditorTexts::nothingToRedo : EditorTexts::nothingToUndo).in (language);
+    return (redo ? EditorTexts::redo : EditorTexts::undo).in (language) + ": " + stepName (*step, language);
 }
 
 juce::String gender (bool female, EditorLanguage language)

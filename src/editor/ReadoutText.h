@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorTexts.h"
+#include "processor/EditHistory.h"
 
 #include <optional>
 
@@ -20,6 +21,19 @@ juce::String gender (bool female, EditorLanguage language);
 
 // "Ceiling −1 dBTP", "Ceiling −2.5 dBTP" or "Ceiling off": the output ceiling.
 juce::String ceiling (std::optional<float> decibels, EditorLanguage language);
+
+// "Live: A" or "Live: B": the A/B toggle.
+juce::String liveSlot (bool bLive, EditorLanguage language);
+
+// "Copy A to B" or "Copy B to A": the copy control, from the live slot.
+juce::String copySlot (bool bLive, EditorLanguage language);
+
+// "Undo: Reverb", "Redo: MPB Female", "Undo: A/B", "Undo: A→B", or
+// "Nothing to undo" when there is no step.
+juce::String historyStep (bool redo, const EditHistory::Step* step, EditorLanguage language);
+
+// The A/B copy caption, "A→B" or "B→A", from the live slot.
+juce::String copyCaption (bool bLive);
 
 // "+3 dB", "−2.5 dB", "0 dB": the value rounded to one decimal, shown
 // without the decimal when it is whole. The minus is U+2212.

@@ -22,6 +22,7 @@ const juce::String stateElement ("PresetHandler");
 const juce::String folderAttribute ("PresetFolder");
 const juce::String presetElement ("Preset");
 const juce::String nameAttribute ("Name");
+const juce::String marker (" *");
 
 // How often an open box looks for a state restored into the processor; a
 // restore is a rare, user-paced event.
@@ -75,7 +76,7 @@ void PresetHandlerBase::valueChanged (juce::Value& value)
 {
     juce::ComboBox::valueChanged (value);
 
-    const auto text = getText().trim();
+    const auto text = entryText().trim();
     if (text.isEmpty() || text.startsWith (errorMarker))
         return;
 
@@ -99,7 +100,7 @@ void PresetHandlerBase::selectPrevious()
     if (count == 0)
         return;
 
-    const auto selected = getSelectedId();
+    const auto selected = selectedEntry();
     setSelectedId (selected <= 1 ? count : selected - 1, juce::sendNotificationAsync);
     loadSteppedEntry();
 }
@@ -110,7 +111,7 @@ void PresetHandlerBase::selectNext()
     if (count == 0)
         return;
 
-    const auto selected = getSelectedId();
+    const auto selected = selectedEntry();
     setSelectedId (selected < count ? selected + 1 : 1, juce::sendNotificationAsync);
     loadSteppedEntry();
 }
@@ -136,8 +137,10 @@ bool PresetHandlerBase::loadFactoryPreset (const PresetDefault& factory)
 {
     if (! factory.valid)
         return false;
+    callLoadStarting();
     applyPreset (*factory.xml);
     setPresetName (factory.name);
+    callLoaded (factory.name);
     return true;
 }
 
@@ -168,15 +171,17 @@ bool PresetHandlerBase::loadUserPreset (const juce::String& name)
         return false;
     }
 
+    callLoadStarting();
     applyPreset (*document);
     setPresetName (name);
+    callLoaded (name);
     return true;
 }
 
 void PresetHandlerBase::removeSelectedUserPreset()
 {
-    const auto selected = getSelectedId();
-    const auto text = getText();
+    const auto selected = selectedEntry();
+    const auto text = entryText();
     if (selected <= 0 || text.isEmpty())
         return;
 
@@ -201,7 +206,7 @@ void PresetHandlerBase::showError (const juce::String& message)
 void PresetHandlerBase::savePreset()
 {
     // An error text on show is not a name to save under.
-    const auto text = getText();
+    const auto text = entryText();
     const auto name = text.trim().startsWith (errorMarker) ? juce::String() : sanitiseName (text);
     if (name.isEmpty())
     {
@@ -227,12 +232,14 @@ void PresetHandlerBase::savePreset()
         userNames.add (name);
         refreshItems();
     }
+    if (loadHooks.saved)
+        loadHooks.saved();
 }
 
 void PresetHandlerBase::deletePreset()
 {
     // Made safe like a save, so no typed name can reach a file outside the folder.
-    const auto text = getText();
+    const auto text = entryText();
     if (text.trim().startsWith (errorMarker))
         return;
 
@@ -279,7 +286,7 @@ void PresetHandlerBase::rescanFolder()
 
 void PresetHandlerBase::refreshItems()
 {
-    const auto selected = getSelectedId();
+    const auto selected = selectedEntry();
     clear (juce::dontSendNotification);
 
     int id = 0;
@@ -442,4 +449,94 @@ void PresetHandlerBase::publishState()
     lastPublished = currentState();
     if (stateLink.isConnected())
         stateLink.store (lastPublished);
+}
+
+// ---- loads, saves and the modified marker ---------------------------------------
+
+void PresetHandlerBase::setLoadHooks (LoadHooks hooks)
+{
+    loadHooks = std::move (hooks);
+    // Picking the entry already loaded selects no other item, so only this notification tells.
+    onChange = [this] { reloadIfModified(); };
+}
+
+void PresetHandlerBase::callLoadStarting()
+{
+    if (loadHooks.loadStarting)
+        loadHooks.loadStarting();
+}
+
+void PresetHandlerBase::callLoaded (const juce::String& name)
+{
+    if (loadHooks.loaded)
+        loadHooks.loaded (name);
+}
+
+void PresetHandlerBase::reloadIfModified()
+{
+    // The marker may already be back on the name when this notification comes.
+    const auto name = getPresetName();
+    if (name.isEmpty() || entryText() != name || ! loadHooks.modified || ! loadHooks.modified())
+        return;
+
+    if (const auto* factory = findFactoryPreset (name))
+        loadFactoryPreset (*factory);
+    else if (userNames.contains (name))
+        loadUserPreset (name);
+}
+
+const juce::String& PresetHandlerBase::modifiedMarker()
+{
+    return marker;
+}
+
+juce::String PresetHandlerBase::entryText() const
+{
+    const auto text = getText();
+    const auto name = getPresetName();
+    if (name.isNotEmpty() && text == name + marker)
+        return name;
+    return text;
+}
+
+int PresetHandlerBase::selectedEntry()
+{
+    // juce::ComboBox counts an item as selected only while the box shows its
+    // exact text; the marker keeps the item's ID but adds to the text.
+    if (const auto selected = getSelectedId(); selected != 0 || entryText() == getText())
+        return selected;
+    return (int) getSelectedIdAsValue().getValue();
+}
+
+void PresetHandlerBase::showLoadedName (const juce::String& name)
+{
+    currentName = name;
+    setText (name, juce::dontSendNotification);
+    publishState();
+}
+
+void PresetHandlerBase::showModified (bool modified)
+{
+    // The record's name: the preset last loaded or saved.
+    const auto name = getPresetName();
+    if (name.isEmpty())
+        return;
+
+    juce::Label* field = nullptr;
+    for (auto* child : getChildren())
+        if (auto* childLabel = dynamic_cast<juce::Label*> (child))
+            field = childLabel;
+    if (field == nullptr || field->isBeingEdited())
+        return;
+
+    // Only the loaded preset's name takes the marker: not an error, not a name being typed.
+    const auto text = field->getText();
+    if (text != name && text != name + marker)
+        return;
+    const auto wanted = modified ? name + marker : name;
+    if (text == wanted)
+        return;
+    // The label directly: the selected item stays, so the arrows step from it.
+    field->setText (wanted, juce::dontSendNotification);
+    repaint();
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // The preset box: a combo box listing the factory presets, a separator and
@@ -75,6 +76,27 @@ public:
     // copy; the box's timer calls this, callers may too.
     void pollStoredState();
 
+    // What an owner learns of loads and saves, to record them for undo and to
+    // know the values the loaded preset holds; each may be left empty.
+    struct LoadHooks
+    {
+        std::function<void()> loadStarting;                      // before a preset's values are applied
+        std::function<void (const juce::String&)> loaded;        // after a load, with the preset's name
+        std::function<void()> saved;                             // after the values were saved
+        std::function<bool()> modified;                          // a preset-held value differs from the preset as loaded
+    };
+    void setLoadHooks (LoadHooks hooks);
+
+    // Shows `name` as the loaded preset without loading anything (the A/B
+    // slots keep a preset name each).
+    void showLoadedName (const juce::String& name);
+    // Shows " *" after the name of the preset last loaded or saved while
+    // `modified`; leaves the box alone while it shows anything else (an
+    // error, a name being typed).
+    void showModified (bool modified);
+    // The marker that follows a modified preset's name.
+    static const juce::String& modifiedMarker();
+
     const juce::String& getCurrentName() const noexcept { return currentName; }
     const juce::StringArray& getUserNames() const noexcept { return userNames; }
     const juce::File& getFolder() const noexcept { return folder; }
@@ -118,6 +140,14 @@ private:
     // Hands folder and current name to the processor's copy.
     void publishState();
     PresetBoxState currentState() const;
+    // The box's text without a modified marker that follows the loaded name.
+    juce::String entryText() const;
+    // The selected item; also while the marker hides the selection from juce::ComboBox.
+    int selectedEntry();
+    void callLoadStarting();
+    void callLoaded (const juce::String& name);
+    // The user picked the entry already loaded: loads it again while it is modified.
+    void reloadIfModified();
 
     juce::String currentName;
     juce::StringArray userNames;
@@ -127,6 +157,7 @@ private:
     const PresetBoxStateLink stateLink;
     const juce::File dataRoot;
     PresetBoxState lastPublished;
+    LoadHooks loadHooks;
     int lastSeenVersion = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetHandlerBase)

@@ -183,6 +183,7 @@ public:
 
         if (const auto box = getPresetBoxState(); ! box.isEmpty())
             box.writeTo (root);
+        writeStateElements (root);
 
         copyXmlToBinary (root, destData);
     }
@@ -291,6 +292,8 @@ protected:
     virtual void stateLoaded (juce::XmlElement* root) {}
     // Adds the concrete processor's own attributes to the state's root, after "Bypass".
     virtual void writeStateAttributes (juce::XmlElement& root) {}
+    // Appends the concrete processor's own elements to the state's root, last.
+    virtual void writeStateElements (juce::XmlElement& root) {}
 
     // Sends every parameter's current value to its audio callback, in order.
     void pushAllValues()

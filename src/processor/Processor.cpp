@@ -5,8 +5,24 @@
 #include "processor/EditorScaleSetting.h"
 #include "processor/InputGain.h"
 #include "processor/OutputCeiling.h"
+#include "processor/SessionParameters.h"
 
-Processor::Processor() : editorScaleSteps (EditorScaleSetting::defaultSteps) {}
+Processor::Processor()
+    : editorScaleSteps (EditorScaleSetting::defaultSteps),
+      session (SessionParameters::settingsOf (getPreset()), SessionParameters::accessTo (getPreset(), [this] (const juce::String& name) {
+          // The preset box shows the live slot's preset, open or not.
+          if (auto box = getPresetBoxState(); ! box.isEmpty() && box.presetName != name)
+          {
+              box.presetName = name;
+              setPresetBoxState (box);
+          }
+      }, [this] {
+          // Not a parameter, but the project changed: the host should offer to save it.
+          updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+      }))
+{
+}
+
 Processor::~Processor() = default;
 
 juce::AudioProcessorEditor* Processor::createEditor()
@@ -89,7 +105,13 @@ void Processor::stateLoaded (juce::XmlElement* root)
         applyOutputCeiling (OutputCeiling::read (*root), false);
         setEditorScale (EditorScaleSetting::read (*root));
         ++editorScaleRestores;
+        session.readState (*root);
     }
+}
+
+void Processor::writeStateElements (juce::XmlElement& root)
+{
+    session.writeState (root);
 }
 
 void Processor::writeStateAttributes (juce::XmlElement& root)

@@ -2,6 +2,7 @@
 
 #include "chain/VocalProcessChain.h"
 #include "effects/RTTruePeakLimiter.h"
+#include "processor/EditSession.h"
 #include "processor/FXProcessor.h"
 
 #include <optional>
@@ -41,6 +42,8 @@ public:
     void setEditorScale (double percent) noexcept;
     // Grows with every host state restored, so an open editor can take up the size it carries.
     int getEditorScaleRestores() const noexcept { return editorScaleRestores.load(); }
+    // A/B slots, undo history and the modified marker's reference; message thread.
+    EditSession& getSession() noexcept { return session; }
 
 protected:
     void postPrepare (bool rebuilt) override;
@@ -54,6 +57,7 @@ protected:
     void postChain (FXContext& context) override;
     void stateLoaded (juce::XmlElement* root) override;
     void writeStateAttributes (juce::XmlElement& root) override;
+    void writeStateElements (juce::XmlElement& root) override;
 
 private:
     RelaxedAtomic<float> inputLevel { 0.0f };
@@ -86,4 +90,5 @@ private:
     // The editor's size in 5 x 3 px steps (see EditorScaleSetting).
     std::atomic<int> editorScaleSteps;
     std::atomic<int> editorScaleRestores { 0 };
+    EditSession session;
 };

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "editor/RTMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -198,13 +199,16 @@ juce::Image goldenPicture (const char* file, const juce::Image& shot)
     return expected;
 }
 
-// Pixels of `shot` that differ from `expected`, outside `ignored`.
-int differingPixels (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> ignored = {})
+// Pixels of `shot` that differ from `expected`, outside the `ignored` areas.
+int differingPixels (const juce::Image& shot, const juce::Image& expected, const std::vector<juce::Rectangle<int>>& ignored = {})
 {
+    auto isIgnored = [&ignored] (int x, int y) {
+        return std::any_of (ignored.begin(), ignored.end(), [x, y] (const auto& area) { return area.contains (x, y); });
+    };
     int differing = 0;
     for (int y = 0; y < shot.getHeight(); ++y)
         for (int x = 0; x < shot.getWidth(); ++x)
-            if (! ignored.contains (x, y))
+            if (! isIgnored (x, y))
                 differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
     return differing;
 }
@@ -216,8 +220,10 @@ TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
     const auto shot = snapshot();
     const auto expected = goldenPicture (FEROLUNE_EDITOR_GOLDEN, shot);
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
-    // The output ceiling control came after the golden picture; the rest is unchanged.
-    EXPECT_EQ (differingPixels (shot, expected, EditorLayout::ceilingControl), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN;
+    // The output ceiling, A/B and undo controls came after the golden picture; the rest is unchanged.
+    const std::vector<juce::Rectangle<int>> newer { EditorLayout::ceilingControl, EditorLayout::slotButton, EditorLayout::copyButton,
+                                                    EditorLayout::undoButton, EditorLayout::redoButton };
+    EXPECT_EQ (differingPixels (shot, expected, newer), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN;
 }
 
 // The window as it opens, drawn at twice its size: the picture the host
@@ -229,4 +235,28 @@ TEST_F (DenseEditor, AtScaleTwoTheWindowIsTheHostTestsPicture)
     const auto expected = goldenPicture (FEROLUNE_EDITOR_GOLDEN_2X, shot);
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
     EXPECT_EQ (differingPixels (shot, expected), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN_2X;
+}
+
+// The text buttons stretched to a width of their own (the A/B toggle, the
+// copy control, the ceiling) fill the same place at scale 2 as at scale 1:
+// their face's top and bottom rows and both ends show the button, not the bar.
+TEST_F (DenseEditor, StretchedButtonsFillTheirPlaceAtScaleTwo)
+{
+    open();
+    const auto one = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto two = denseSnapshot();
+    const juce::Rectangle<int> ceilingFace = EditorLayout::ceilingControl.withTrimmedRight (10);
+    for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, ceilingFace })
+    {
+        SCOPED_TRACE (area.toString());
+        // One logical pixel inside each edge, off the caption and the rounded corners.
+        const auto quarter = area.getWidth() / 4;
+        const juce::Point<int> probes[] { { area.getX() + quarter, area.getY() + 1 }, { area.getRight() - quarter, area.getBottom() - 2 },
+                                          { area.getX() + 1, area.getCentreY() }, { area.getRight() - 2, area.getCentreY() } };
+        for (const auto& p : probes)
+        {
+            EXPECT_NE (one.getPixelAt (p.x, p.y), juce::Colour (0xff000000)) << p.toString();
+            EXPECT_NE (two.getPixelAt (p.x * dense + 1, p.y * dense + 1), juce::Colour (0xff000000)) << p.toString();
+        }
+    }
 }

@@ -385,3 +385,191 @@ TEST_F (EditorWindow, CeilingControlSwitchesStepsAndLights)
     host.processor.setOutputCeiling (std::nullopt);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return child<CeilingControl> ("ceilingControl").getCaption().getText() == "TETO DESL"; }));
 }
+
+namespace
+{
+// One drag on a slider through the values, as the mouse makes it.
+void dragThrough (juce::Slider& slider, std::initializer_list<double> values)
+{
+    juce::Slider::ScopedDragNotification drag (slider);
+    for (auto v : values)
+        slider.setValue (v, juce::sendNotificationSync);
+}
+
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress otherRedoKey ('y', juce::ModifierKeys::commandModifier, 0);
+} // namespace
+
+// The A/B toggle shows the live slot and switches, the copy control copies
+// the live slot over, and the undo and redo arrows and keys take the steps
+// back and forth; the arrows dim while there is nothing to take.
+TEST_F (EditorWindow, SessionControlsSwitchCopyUndoAndRedo)
+{
+    open();
+    auto& reverb = child<juce::Slider> ("reverb");
+    auto& undo = child<SessionControls::HistoryButton> ("undo");
+    auto& redo = child<SessionControls::HistoryButton> ("redo");
+    EXPECT_EQ (child<juce::Label> ("slotLabel").getText(), "A");
+    EXPECT_EQ (child<juce::Label> ("copySlotLabel").getText(), juce::String::fromUTF8 ("A\xe2\x86\x92" "B"));
+    EXPECT_FALSE (undo.isAvailable());
+    EXPECT_FALSE (redo.isAvailable());
+
+    child<juce::Button> ("slot").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return child<juce::Label> ("slotLabel").getText() == "B"; }));
+    EXPECT_EQ (child<juce::Label> ("copySlotLabel").getText(), juce::String::fromUTF8 ("B\xe2\x86\x92" "A"));
+    dragThrough (reverb, { 0.3, 0.5, 0.7 });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return undo.isAvailable(); }));
+
+    child<juce::Button> ("slot").triggerClick(); // back to A, Reverb 0.15
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<reverbIndex>().getPlainValue() == 0.15f; }));
+    EXPECT_EQ (reverb.getValue(), (double) 0.15f);
+
+    EXPECT_TRUE (editor->keyPressed (undoKey)); // the switch
+    EXPECT_EQ (host.value<reverbIndex>().getPlainValue(), 0.7f);
+    EXPECT_TRUE (editor->keyPressed (undoKey)); // the whole drag, one step
+    EXPECT_EQ (host.value<reverbIndex>().getPlainValue(), 0.15f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return redo.isAvailable() && child<juce::Label> ("slotLabel").getText() == "B"; }));
+    EXPECT_TRUE (editor->keyPressed (redoKey));
+    EXPECT_EQ (host.value<reverbIndex>().getPlainValue(), 0.7f);
+    EXPECT_TRUE (editor->keyPressed (otherRedoKey));
+    EXPECT_EQ (host.value<reverbIndex>().getPlainValue(), 0.15f);
+    EXPECT_EQ (reverb.getValue(), (double) 0.15f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! redo.isAvailable(); }));
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', {}, 'z'))) << "a plain z is no shortcut";
+
+    // Copy A over B: switching then changes nothing.
+    undo.triggerClick(); // back to B with Reverb 0.7, arrows on the mouse
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<reverbIndex>().getPlainValue() == 0.7f; }));
+    child<juce::Button> ("copySlot").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! redo.isAvailable(); }));
+    child<juce::Button> ("slot").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return child<juce::Label> ("slotLabel").getText() == "A"; }));
+    EXPECT_EQ (host.value<reverbIndex>().getPlainValue(), 0.7f);
+}
+
+// One drag, one knob double-click and one click of the switch are one step each.
+TEST_F (EditorWindow, EachGestureIsOneStep)
+{
+    open();
+    auto& session = host.processor.getSession();
+    dragThrough (child<juce::Slider> ("power"), { 0.2, 0.4, 0.6, 0.8 });
+    auto& knob = child<juce::Slider> ("inputGain");
+    knob.setValue (6.0, juce::sendNotificationSync); // no gesture: not a step of its own
+    knob.mouseDoubleClick (mouseEventOn (knob, {}, 2));
+    EXPECT_EQ (host.value<inputGainIndex>().getPlainValue(), 0.0f);
+    child<juce::Button> ("gender").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<genderIndex>().getPlainValue(); }));
+
+    ASSERT_TRUE (session.undo());
+    EXPECT_FALSE (host.value<genderIndex>().getPlainValue());
+    EXPECT_FALSE (child<juce::Button> ("gender").getToggleState());
+    ASSERT_TRUE (session.undo());
+    EXPECT_EQ (host.value<inputGainIndex>().getPlainValue(), 6.0f);
+    EXPECT_EQ (knob.getValue(), 6.0);
+    ASSERT_TRUE (session.undo());
+    EXPECT_EQ (host.value<powerIndex>().getPlainValue(), 0.15f);
+    EXPECT_FALSE (session.undo());
+}
+
+// The preset box reads "<name> *" while a preset-held value differs from
+// the preset as loaded; bringing the value back, undoing, reloading and
+// saving clear it, and the arrows step on from the marked preset.
+TEST_F (EditorWindow, PresetBoxMarksAModifiedPreset)
+{
+    open();
+    auto& box = child<juce::ComboBox> ("presetBox");
+    auto& power = child<juce::Slider> ("power");
+    const auto marked = juce::String ("MPB Female *");
+    auto shows = [&box] (const juce::String& text) { return runMessageLoopUntil ([&] { return box.getText() == text; }); };
+
+    box.setSelectedId (12, juce::sendNotificationAsync);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<powerIndex>().getPlainValue() == 0.69f; }));
+    ASSERT_TRUE (shows ("MPB Female"));
+
+    dragThrough (power, { 0.75, 0.8 });
+    EXPECT_TRUE (shows (marked));
+    dragThrough (power, { 0.7, (double) 0.69f }); // exactly back
+    EXPECT_TRUE (shows ("MPB Female"));
+    // The gains are no preset's business.
+    dragThrough (child<juce::Slider> ("outputGain"), { -3.0 });
+    EXPECT_TRUE (shows ("MPB Female"));
+
+    dragThrough (power, { 0.9 });
+    ASSERT_TRUE (shows (marked));
+    EXPECT_TRUE (editor->keyPressed (undoKey));
+    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_TRUE (editor->keyPressed (redoKey));
+    EXPECT_TRUE (shows (marked));
+
+    // Picking the loaded preset again loads it again.
+    box.setSelectedId (12, juce::sendNotificationAsync);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<powerIndex>().getPlainValue() == 0.69f; }));
+    EXPECT_TRUE (shows ("MPB Female"));
+
+    // The arrows step on from the marked entry, not from the list's end.
+    dragThrough (child<juce::Slider> ("delay"), { 0.5 });
+    ASSERT_TRUE (shows (marked));
+    child<juce::Button> ("next").triggerClick();
+    EXPECT_TRUE (shows ("MPB Male"));
+
+    // Saved under a new name: that is the loaded preset now, unmarked.
+    dragThrough (child<juce::Slider> ("delay"), { 0.6 });
+    ASSERT_TRUE (shows ("MPB Male *"));
+    for (auto* field : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (field))
+            label->setText ("My Take", juce::sendNotification);
+    child<juce::Button> ("save").triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetFolder().getChildFile ("My Take.preset").existsAsFile(); }));
+    EXPECT_TRUE (shows ("My Take")) << "the box keeps the name typed, unmarked";
+    dragThrough (child<juce::Slider> ("delay"), { 0.65 });
+    EXPECT_TRUE (shows ("My Take *"));
+}
+
+// A/B keeps each slot's preset: switching shows the name B was loaded from.
+TEST_F (EditorWindow, EachSlotKeepsItsPresetName)
+{
+    open();
+    auto& box = child<juce::ComboBox> ("presetBox");
+    auto shows = [&box] (const juce::String& text) { return runMessageLoopUntil ([&] { return box.getText() == text; }); };
+    box.setSelectedId (12, juce::sendNotificationAsync);
+    ASSERT_TRUE (shows ("MPB Female"));
+    child<juce::Button> ("slot").triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.processor.getSession().isBLive(); }));
+    box.setSelectedId (17, juce::sendNotificationAsync); // "Rap" into B
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<powerIndex>().getPlainValue() == 0.36f; }));
+    ASSERT_TRUE (shows ("Rap"));
+
+    child<juce::Button> ("slot").triggerClick();
+    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_EQ (host.value<powerIndex>().getPlainValue(), 0.69f);
+    EXPECT_EQ (host.processor.getPresetBoxState().presetName, "MPB Female");
+    child<juce::Button> ("slot").triggerClick();
+    EXPECT_TRUE (shows ("Rap"));
+    EXPECT_TRUE (editor->keyPressed (undoKey));
+    EXPECT_TRUE (shows ("MPB Female"));
+}
+
+// The new top-bar controls sit on plain top bar in both languages: the
+// background under them holds no lettering (the Portuguese title is longer).
+TEST_F (EditorWindow, SessionControlsCoverNoLetteringInEitherLanguage)
+{
+    for (const auto* language : { "en_US", "pt_BR" })
+    {
+        open (language);
+        auto& background = child<juce::Component> ("background");
+        for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, EditorLayout::undoButton, EditorLayout::redoButton })
+        {
+            // As the editor shows it: over its black.
+            const auto shot = background.createComponentSnapshot (area.expanded (2));
+            auto shown = [&shot] (int x, int y) { return juce::Colours::black.overlaidWith (shot.getPixelAt (x, y)); };
+            const auto bar = shown (0, 0);
+            int other = 0;
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    other += shown (x, y) != bar ? 1 : 0;
+            EXPECT_EQ (other, 0) << language << " " << area.toString();
+        }
+        editor.reset();
+    }
+}

@@ -75,3 +75,41 @@ TEST (ReadoutText, CeilingReadsInDecibelsTruePeakOrOff)
     EXPECT_EQ (ReadoutText::ceiling (-12.0f, EditorLanguage::portuguese), "Teto " + minus + "12 dBTP");
     EXPECT_EQ (ReadoutText::ceiling (std::nullopt, EditorLanguage::portuguese), "Teto desligado");
 }
+
+TEST (ReadoutText, SessionControlsNameTheSlotAndTheStep)
+{
+    EditHistory::Step drag, load, toB, copy, gender, output;
+    drag.index = 4;
+    gender.index = 8;
+    output.index = 10;
+    load.kind = EditHistory::Kind::presetLoad;
+    load.presetName = "MPB Female";
+    toB.kind = EditHistory::Kind::switchSlots;
+    toB.toB = true;
+    copy.kind = EditHistory::Kind::copySlot;
+    copy.toB = true;
+
+    struct Case
+    {
+        juce::String text;
+        const char* expected;
+    };
+    const Case cases[] {
+        { ReadoutText::liveSlot (false, en), "Live: A" },
+        { ReadoutText::liveSlot (true, pt), "Ativo: B" },
+        { ReadoutText::copySlot (false, en), "Copy A to B" },
+        { ReadoutText::copySlot (true, pt), "Copiar B para A" },
+        { ReadoutText::copyCaption (false), "A\xe2\x86\x92" "B" },
+        { ReadoutText::historyStep (false, &drag, en), "Undo: Reverb" },
+        { ReadoutText::historyStep (true, &drag, pt), "Refazer: Reverb" },
+        { ReadoutText::historyStep (false, &load, pt), "Desfazer: MPB Female" },
+        { ReadoutText::historyStep (false, &toB, en), "Undo: A/B" },
+        { ReadoutText::historyStep (true, &copy, en), "Redo: A\xe2\x86\x92" "B" },
+        { ReadoutText::historyStep (false, &gender, pt), "Desfazer: G\xc3\xaa" "nero" },
+        { ReadoutText::historyStep (false, &output, en), "Undo: Output" },
+        { ReadoutText::historyStep (false, nullptr, en), "Nothing to undo" },
+        { ReadoutText::historyStep (true, nullptr, pt), "Nada a refazer" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.text, utf8 (c.expected)) << c.expected;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "processor/EditHistory.h"
+#include "processor/SettingsSlots.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// The session comforts of the processor, kept as long as the instance: the
+// A/B compare slots, the undo history of the plug-in's own edits and the
+// modified marker's reference (the live preset's values as loaded).
+//
+// The live slot is the parameters themselves; the other slot is stored, and
+// until the first switch or copy it follows the live one (the two are equal,
+// and the host state carries nothing of them). Every change this class makes
+// to a parameter reaches the host as an edit inside a change gesture.
+//
+// Message thread, except writeState and readState, which hosts call on the
+// thread they save and restore on.
+class EditSession
+{
+public:
+    using Values = SettingsSlots::Values;
+    using Step = EditHistory::Step;
+
+    // How the session reaches the parameters and the preset name.
+    struct Access
+    {
+        std::function<float (size_t)> read;                     // plain value (Gender 0 or 1)
+        std::function<void (size_t, float)> writeAsEdit;        // sets it, inside a host gesture; nothing when equal
+        std::function<juce::String()> presetName;               // the live preset's name
+        std::function<void (const juce::String&)> setPresetName;
+        std::function<void()> slotsChanged;                     // the stored slot or the live letter changed
+    };
+
+    EditSession (SettingsSlots::Settings settings, Access access);
+
+    // ---- recording (message thread) -----------------------------------------
+    // Around one gesture on one parameter's control (a drag, a double-click, a
+    // click of the switch): one step when the value changed.
+    void beginGesture (size_t index);
+    void endGesture (size_t index);
+    // A click that is about to set one parameter to `after`: one step when it changes it.
+    void recordEdit (size_t index, float after);
+    // Around a preset load: one step for the values it changed; the loaded
+    // values become the marker's reference.
+    void beginPresetLoad();
+    void presetLoaded (const juce::String& name);
+    // The values just saved become the marker's reference.
+    void presetSaved();
+
+    // ---- A/B (message thread) -------------------------------------------------
+    bool isBLive() const;
+    // Makes the other slot live; the parameters that differ change.
+    void switchSlots();
+    // Copies the live slot into the other one.
+    void copyToOther();
+    // True when the slots hold different settings (then the state keeps them).
+    bool slotsDiffer() const;
+
+    // ---- undo (message thread) --------------------------------------------------
+    bool undo();
+    bool redo();
+    bool canUndo();
+    bool canRedo();
+    // The step an undo or a redo would take, or null.
+    const Step* nextUndo();
+    const Step* nextRedo();
+
+    // ---- marker (message thread) ------------------------------------------------
+    // True while a preset-held value differs from the live preset as loaded or saved.
+    bool isModified() const;
+    // Grows whenever an A/B switch, an undo or a redo gave the live slot another preset name.
+    int getNameVersion() const noexcept { return nameVersion.load(); }
+    juce::String getLivePresetName() const { return access.presetName(); }
+
+    // ---- host state (any thread) ---------------------------------------------------
+    // Appends the compare element while the slots differ; nothing otherwise.
+    void writeState (juce::XmlElement& root) const;
+    // After the parameters took a restored state: its compare element, or
+    // equal slots when it has none or a broken one. The restored values are
+    // the new reference and the history starts again: a restore is the host's.
+    void readState (const juce::XmlElement& root);
+
+    const SettingsSlots::Settings& getSettings() const noexcept { return settings; }
+
+private:
+    Values readAll() const;
+    SettingsSlots::Slot liveSlot() const;
+    EditHistory::SlotState slotState() const;
+    void setSlotState (const EditHistory::SlotState& state);
+    void apply (const Step& step, bool forward);
+    void dropHistoryAfterRestore();
+    void addEdit (size_t index, float before, float after);
+
+    const SettingsSlots::Settings settings;
+    const Access access;
+
+    // Guards the slot state against a host saving or restoring on another thread.
+    mutable std::mutex slotLock;
+    EditHistory::SlotState slots;
+
+    EditHistory history;
+    std::atomic<bool> historyStale { false };
+    std::array<std::optional<float>, SettingsSlots::numSettings> gestureStart;
+    // The values and slot state before the preset load under way.
+    std::optional<std::pair<Values, EditHistory::SlotState>> loadStart;
+    std::atomic<int> nameVersion { 0 };
+};
