@@ -1,8 +1,7 @@
 #include "editor/CeilingControl.h"
 
 #include "editor/ReadoutText.h"
-
-#include <FeroluneData.h>
+#include "editor/StretchedTextButton.h"
 
 #include <cmath>
 
@@ -17,19 +16,12 @@ constexpr int lampSize = 6;
 const juce::Colour lampLitColour (0xffe0a030);
 const juce::Colour lampDarkColour (0xff3a3d40);
 
-juce::Image imageOf (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 } // namespace
 
 CeilingControl::CeilingControl (Source s, EditorLanguage l, const juce::Font& font) : source (std::move (s)), language (l)
 {
     button.setComponentID ("ceiling");
-    // Stretched to the wider button: the caption holds a number as well as a word.
-    button.setImages (false, true, false, imageOf (FeroluneData::button_png, FeroluneData::button_pngSize), 1.0f, {}, {}, 1.0f, {},
-                      imageOf (FeroluneData::button_pressed_png, FeroluneData::button_pressed_pngSize), 1.0f, {}, 0.0f);
-    button.setDenseImages (imageOf (FeroluneData::button_2x_png, FeroluneData::button_2x_pngSize),
-                           imageOf (FeroluneData::button_pressed_2x_png, FeroluneData::button_pressed_2x_pngSize));
-    button.setDenseImagesFillButton (true);
-    button.setWantsKeyboardFocus (true);
+    useStretchedTextButtonFace (button);
     button.onClick = [this] {
         if (! dragged)
             toggle();

@@ -2,8 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/ReadoutText.h"
-
-#include <FeroluneData.h>
+#include "editor/StretchedTextButton.h"
 
 namespace
 {
@@ -14,7 +13,6 @@ const juce::Colour arrowPressedColour (0xffffffff);
 const juce::Colour arrowUnavailableColour (0xff3a3d40);
 constexpr float arrowStroke = 1.5f; // px
 
-juce::Image imageOf (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
 bool isUndoKey (const juce::KeyPress& key)
 {
@@ -121,13 +119,7 @@ SessionControls::~SessionControls()
 void SessionControls::setUpTextButton (DenseImageButton& button, juce::Label& caption, const char* id, const juce::Font& font)
 {
     button.setComponentID (id);
-    // Stretched to the narrower and wider buttons, as the ceiling's is.
-    button.setImages (false, true, false, imageOf (FeroluneData::button_png, FeroluneData::button_pngSize), 1.0f, {}, {}, 1.0f, {},
-                      imageOf (FeroluneData::button_pressed_png, FeroluneData::button_pressed_pngSize), 1.0f, {}, 0.0f);
-    button.setDenseImages (imageOf (FeroluneData::button_2x_png, FeroluneData::button_2x_pngSize),
-                           imageOf (FeroluneData::button_pressed_2x_png, FeroluneData::button_pressed_2x_pngSize));
-    button.setDenseImagesFillButton (true);
-    button.setWantsKeyboardFocus (true);
+    useStretchedTextButtonFace (button);
 
     caption.setComponentID (juce::String (id) + "Label");
     caption.setFont (font);

@@ -45,24 +45,15 @@ TEST_P (HostEditor, OpensAndClosesWhileProcessingAndAutomating)
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE (testing::Message() << "round " << round);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        auto editor = showEditor (*plugin);
         ASSERT_NE (editor, nullptr);
-        editor->setVisible (true);
-        editor->addToDesktop (0);
 
         EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000))
             << editor->getWidth() << " x " << editor->getHeight();
         // Now and then long enough for the plug-in's timers and meters.
         pumpMessages (round % 5 == 0 ? 150 : 15);
 
-        // JUCE's host-side XEmbedComponent answers a ConfigureNotify of the
-        // embedded window with a MessageManager::callAsync that holds its raw
-        // `this`; every such message must run before the window is deleted.
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        editor.reset();
-        pumpMessages (5);
+        closeEditor (editor);
     }
 
     automating = false;
@@ -129,10 +120,8 @@ TEST_P (HostEditorScale, AtScaleTwoTheEditorIsTwiceAsLargeWithDenseArtwork)
 
     auto plugin = load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = showEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
 
     editor->setScaleFactor (2.0f);
@@ -159,11 +148,7 @@ TEST_P (HostEditorScale, AtScaleTwoTheEditorIsTwiceAsLargeWithDenseArtwork)
         ADD_FAILURE() << "ImageMagick's import is needed for the screenshot";
     }
 
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-    editor.reset();
-    pumpMessages (5);
+    closeEditor (editor);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostEditorScale, ::testing::Values (hostedFormats[0]), formatName);
@@ -239,11 +224,8 @@ TEST_P (HostEditorOpensAtScaleTwo, EveryOpenShowsTheWholeEditor)
     for (int open = 0; open < opens; ++open)
     {
         SCOPED_TRACE (testing::Message() << "open " << open);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        auto editor = showEditor (*plugin, 2.0f);
         ASSERT_NE (editor, nullptr);
-        editor->setScaleFactor (2.0f);
-        editor->setVisible (true);
-        editor->addToDesktop (0);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1800 && editor->getHeight() == 1080; }, 3000))
             << editor->getWidth() << " x " << editor->getHeight();
 
@@ -267,11 +249,7 @@ TEST_P (HostEditorOpensAtScaleTwo, EveryOpenShowsTheWholeEditor)
                           << std::count_if (differing.begin(), differing.end(), [] (auto tile) { return tile.getX() >= 900 && tile.getY() >= 540; })
                           << " of them in the bottom-right quarter; capture in " << file.getFullPathName();
 
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        editor.reset();
-        pumpMessages (5);
+        closeEditor (editor);
     }
     EXPECT_EQ (whole, opens);
 }
@@ -296,10 +274,8 @@ TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
 
     auto plugin = load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
-    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded());
+    auto editor = showEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
 
     editor->setSize (1350, 810);
@@ -359,23 +335,13 @@ TEST_P (HostEditorResize, HostResizeTo150PercentShowsTheDenseArtworkAndIsKept)
         << editor->getWidth() << " x " << editor->getHeight();
     EXPECT_EQ (savedPluginDocument (*plugin)->getStringAttribute ("EditorScale"), "150");
 
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-    editor.reset();
-    pumpMessages (5);
+    closeEditor (editor);
 
-    editor.reset (plugin->createEditorIfNeeded());
+    editor = showEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1350 && editor->getHeight() == 810; }, 3000))
         << "reopened at " << editor->getWidth() << " x " << editor->getHeight();
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-    editor.reset();
-    pumpMessages (5);
+    closeEditor (editor);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostEditorResize, ::testing::ValuesIn (hostedFormats), formatName);
@@ -390,10 +356,8 @@ TEST_P (HostEditorResize, HostFrameFollowsThePluginsOwnResize)
 
     auto plugin = load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
-    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded());
+    auto editor = showEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->getHeight() == 540; }, 3000));
     if (juce::String (GetParam().name) == "LV2")
     {
@@ -410,9 +374,5 @@ TEST_P (HostEditorResize, HostFrameFollowsThePluginsOwnResize)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 675 && editor->getHeight() == 405; }, 3000))
         << editor->getWidth() << " x " << editor->getHeight();
 
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-    editor.reset();
-    pumpMessages (5);
+    closeEditor (editor);
 }

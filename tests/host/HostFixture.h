@@ -246,3 +246,31 @@ inline bool waitForBlocks (const AudioThread& audio, long count, int timeoutMs =
     const auto target = audio.blocks() + count;
     return runMessageLoopUntil ([&] { return audio.blocks() >= target; }, timeoutMs);
 }
+
+// The plug-in's window put on the screen as a host puts it, at `scale` (set
+// before it shows, as an LV2 host passing ui:scaleFactor does); null when the
+// plug-in has none.
+inline std::unique_ptr<juce::AudioProcessorEditor> showEditor (juce::AudioPluginInstance& plugin, float scale = 1.0f)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return editor;
+    if (scale != 1.0f)
+        editor->setScaleFactor (scale);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    return editor;
+}
+
+// Closes a window the way a host may safely do it: JUCE's host-side
+// XEmbedComponent answers a ConfigureNotify of the embedded window with a
+// MessageManager::callAsync that holds its raw `this`, so every such message
+// must run before the window is deleted.
+inline void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    editor.reset();
+    pumpMessages (5);
+}

@@ -85,23 +85,14 @@ struct HostLog : juce::AudioProcessorParameter::Listener
 // The plug-in's window on the screen, opened the way a host opens it.
 struct OpenEditor
 {
-    explicit OpenEditor (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
+    explicit OpenEditor (juce::AudioPluginInstance& plugin) : editor (showEditor (plugin))
     {
         if (editor == nullptr)
             return;
-        editor->setVisible (true);
-        editor->addToDesktop (0);
         runMessageLoopUntil ([&] { return editor->getWidth() == 900 && editor->isShowing(); }, 3000);
         pumpMessages (300); // the plug-in's window maps and paints
     }
-    ~OpenEditor()
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        editor.reset();
-        pumpMessages (5);
-    }
+    ~OpenEditor() { closeEditor (editor); }
     juce::Point<int> screen (juce::Point<int> local) const { return editor->getScreenPosition() + local; }
 
     void click (juce::Point<int> local) const

@@ -1,6 +1,7 @@
 // The A/B slots and the undo history of the processor: what each step sets
 // back, what the host hears of it, and how the slots live in the host state.
 #include "ProcessorHarness.h"
+#include "StateBlock.h"
 #include "parameters/FeroluneParameters.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,6 @@
 
 namespace
 {
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
-    return block;
-}
-
-juce::String stateText (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())
-        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-}
-
-// A state as the plug-in wrote it before the A/B slots existed.
-const juce::String stateBeforeTheSlots =
-    "<Ferolune Bypass=\"0\"><Ferolune name=\"Take\" Power=\"0.7400000095367432\" Focus=\"0.1500000059604645\" "
-    "Fat=\"0.1500000059604645\" Doubler=\"0.1500000059604645\" Reverb=\"0.1500000059604645\" "
-    "Delay=\"0.1500000059604645\" Clarity=\"0.1500000059604645\" De-Ess=\"0.1500000059604645\" Gender=\"1\" "
-    "Input_Gain=\"-6.0\" Output_Gain=\"0.0\" bypass=\"0\"/></Ferolune>";
-
 // Everything the host hears of the parameters, in order: "v<index>=<value>"
 // for a value, "b<index>" and "e<index>" for a gesture's begin and end.
 struct HostLog : juce::AudioProcessorParameter::Listener
@@ -111,7 +92,7 @@ juce::String compareElement (const juce::String& live, const juce::String& other
 
 juce::String stateWith (const juce::String& element)
 {
-    return stateBeforeTheSlots.replace ("</Ferolune>", element + "</Ferolune>");
+    return juce::String (StateBlock::olderState).replace ("</Ferolune>", element + "</Ferolune>");
 }
 } // namespace
 
@@ -260,20 +241,20 @@ TEST (SessionUndoConcurrency, HostAutomatesPowerWhileTheUserUndoesAReverbDrag)
 TEST (CompareState, EqualSlotsLeaveTheStateAsItWas)
 {
     ProcessorHarness host;
-    host.loadState (wrap (stateBeforeTheSlots));
-    EXPECT_EQ (host.saveState(), wrap (stateBeforeTheSlots));
+    host.loadState (StateBlock::from (StateBlock::olderState));
+    EXPECT_EQ (host.saveState(), StateBlock::from (StateBlock::olderState));
 
     auto& session = host.processor.getSession();
     session.switchSlots();
     EXPECT_TRUE (session.isBLive());
-    EXPECT_EQ (host.saveState(), wrap (stateBeforeTheSlots)) << stateText (host.saveState());
+    EXPECT_EQ (host.saveState(), StateBlock::from (StateBlock::olderState)) << StateBlock::textOf (host.saveState());
 
     drag (host, reverbIndex, 0.5f);
-    EXPECT_TRUE (stateText (host.saveState()).contains ("<Compare "));
+    EXPECT_TRUE (StateBlock::textOf (host.saveState()).contains ("<Compare "));
     session.copyToOther();
     drag (host, reverbIndex, 0.15f);
     session.copyToOther();
-    EXPECT_EQ (host.saveState(), wrap (stateBeforeTheSlots)) << stateText (host.saveState());
+    EXPECT_EQ (host.saveState(), StateBlock::from (StateBlock::olderState)) << StateBlock::textOf (host.saveState());
 }
 
 // Both slots and the live one survive a save and a restore on a fresh
@@ -281,12 +262,12 @@ TEST (CompareState, EqualSlotsLeaveTheStateAsItWas)
 TEST (CompareState, SlotsRoundTripThroughTheState)
 {
     ProcessorHarness a;
-    a.loadState (wrap (stateBeforeTheSlots));
+    a.loadState (StateBlock::from (StateBlock::olderState));
     a.processor.getSession().switchSlots();
     drag (a, reverbIndex, 0.9f);
     a.processor.getPreset().setName_ ("Wet");
     const auto saved = a.saveState();
-    const auto text = stateText (saved);
+    const auto text = StateBlock::textOf (saved);
     EXPECT_TRUE (text.contains ("<Compare Live=\"B\"><A name=\"Take\" Power=\"0.7400000095367432\"")) << text;
     EXPECT_TRUE (text.contains ("<B name=\"Wet\" Power=\"0.7400000095367432\"")) << text;
     EXPECT_TRUE (text.contains ("Reverb=\"0.8999999761581421\"")) << text;
@@ -340,12 +321,12 @@ TEST (CompareState, HostileElementsOpenWithEqualSlots)
     for (const auto& c : cases)
     {
         ProcessorHarness host;
-        host.loadState (wrap (stateWith (c.element)));
+        host.loadState (StateBlock::from (stateWith (c.element)));
         auto& session = host.processor.getSession();
         EXPECT_FALSE (session.isBLive()) << c.what;
         EXPECT_FALSE (session.slotsDiffer()) << c.what;
         EXPECT_EQ (plain (host, powerIndex), 0.74f) << c.what;
-        EXPECT_EQ (host.saveState(), wrap (stateBeforeTheSlots)) << c.what;
+        EXPECT_EQ (host.saveState(), StateBlock::from (StateBlock::olderState)) << c.what;
 
         HostLog log (host.processor);
         session.switchSlots();
@@ -355,7 +336,7 @@ TEST (CompareState, HostileElementsOpenWithEqualSlots)
 
     // The valid element, for contrast: B holds its own values.
     ProcessorHarness host;
-    host.loadState (wrap (stateWith (compareElement ("B", "A"))));
+    host.loadState (StateBlock::from (stateWith (compareElement ("B", "A"))));
     EXPECT_TRUE (host.processor.getSession().isBLive());
     host.processor.getSession().switchSlots();
     EXPECT_EQ (plain (host, reverbIndex), 0.9f);

@@ -3,23 +3,12 @@
 // hostile values give 100 %, in-range ones come back on the 5 x 3 px step grid.
 #include "processor/EditorScaleSetting.h"
 #include "ProcessorHarness.h"
+#include "StateBlock.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
-    return block;
-}
-
-juce::String stateText (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-}
-
 // A state as the plug-in wrote it before the window could resize.
 const char* const stateBeforeResizing =
     "<Ferolune Bypass=\"0\" OutputCeiling=\"-1.0\"><Ferolune name=\"Take\" Power=\"0.7400000095367432\" Focus=\"0.1500000059604645\" "
@@ -31,9 +20,9 @@ const char* const stateBeforeResizing =
 TEST (EditorScaleState, WrittenOnlyAwayFrom100PercentAndRestored)
 {
     ProcessorHarness a;
-    a.loadState (wrap (stateBeforeResizing));
+    a.loadState (StateBlock::from (stateBeforeResizing));
     EXPECT_DOUBLE_EQ (a.processor.getEditorScale(), 100.0);
-    EXPECT_EQ (stateText (a.saveState()), juce::String (stateBeforeResizing));
+    EXPECT_EQ (StateBlock::textOf (a.saveState()), juce::String (stateBeforeResizing));
 
     struct Case
     {
@@ -48,19 +37,19 @@ TEST (EditorScaleState, WrittenOnlyAwayFrom100PercentAndRestored)
     {
         SCOPED_TRACE (c.set);
         a.processor.setEditorScale (c.set);
-        const auto text = stateText (a.saveState());
+        const auto text = StateBlock::textOf (a.saveState());
         EXPECT_TRUE (text.startsWith (juce::String ("<Ferolune Bypass=\"0\" OutputCeiling=\"-1.0\" EditorScale=\"") + c.written + "\">")) << text;
         ProcessorHarness b;
         b.loadState (a.saveState());
         EXPECT_DOUBLE_EQ (b.processor.getEditorScale(), c.restored);
-        EXPECT_EQ (stateText (b.saveState()), text);
+        EXPECT_EQ (StateBlock::textOf (b.saveState()), text);
     }
 
     // Back at 100 % the text is the old one again; an older state over a larger size gives 100 %.
     a.processor.setEditorScale (std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ (stateText (a.saveState()), juce::String (stateBeforeResizing));
+    EXPECT_EQ (StateBlock::textOf (a.saveState()), juce::String (stateBeforeResizing));
     a.processor.setEditorScale (150.0);
-    a.loadState (wrap (stateBeforeResizing));
+    a.loadState (StateBlock::from (stateBeforeResizing));
     EXPECT_DOUBLE_EQ (a.processor.getEditorScale(), 100.0);
 }
 
@@ -81,13 +70,13 @@ TEST (EditorScaleState, HostileValuesGive100Percent)
         h.processor.setEditorScale (175.0);
         juce::XmlElement root ("Ferolune");
         root.setAttribute (EditorScaleSetting::attributeName, c.text);
-        h.loadState (wrap (root.toString()));
+        h.loadState (StateBlock::from (root.toString()));
         EXPECT_DOUBLE_EQ (h.processor.getEditorScale(), c.read);
     }
 
     // A root of another plug-in leaves the size alone.
     ProcessorHarness h;
     h.processor.setEditorScale (150.0);
-    h.loadState (wrap ("<Other Bypass=\"0\" EditorScale=\"75\"/>"));
+    h.loadState (StateBlock::from ("<Other Bypass=\"0\" EditorScale=\"75\"/>"));
     EXPECT_DOUBLE_EQ (h.processor.getEditorScale(), 150.0);
 }

@@ -5,37 +5,16 @@
 #include "parameters/FactoryPresets.h"
 #include "processor/OutputCeiling.h"
 #include "ProcessorHarness.h"
+#include "StateBlock.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
-    return block;
-}
-
-juce::String stateText (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-}
-
-// A state as the plug-in wrote it before the ceiling existed.
-const char* const stateBeforeTheCeiling =
-    "<Ferolune Bypass=\"0\"><Ferolune name=\"Take\" Power=\"0.7400000095367432\" Focus=\"0.1500000059604645\" "
-    "Fat=\"0.1500000059604645\" Doubler=\"0.1500000059604645\" Reverb=\"0.1500000059604645\" "
-    "Delay=\"0.1500000059604645\" Clarity=\"0.1500000059604645\" De-Ess=\"0.1500000059604645\" Gender=\"1\" "
-    "Input_Gain=\"-6.0\" Output_Gain=\"0.0\" bypass=\"0\"/></Ferolune>";
-} // namespace
 
 TEST (OutputCeilingState, OnIsWrittenAfterBypassAndRestored)
 {
     ProcessorHarness a;
     a.processor.setOutputCeiling (-3.44f);
     EXPECT_EQ (a.processor.getOutputCeiling(), std::optional<float> (-3.4f));
-    const auto text = stateText (a.saveState());
+    const auto text = StateBlock::textOf (a.saveState());
     EXPECT_TRUE (text.startsWith ("<Ferolune Bypass=\"0\" OutputCeiling=\"-3.4\"><Ferolune ")) << text;
 
     // Restoring tells the host of the new latency, but not that the project changed.
@@ -60,7 +39,7 @@ TEST (OutputCeilingState, OnIsWrittenAfterBypassAndRestored)
 
     // Off writes nothing, so the text is that of a build without the setting.
     a.processor.setOutputCeiling (std::nullopt);
-    EXPECT_FALSE (stateText (a.saveState()).contains ("OutputCeiling"));
+    EXPECT_FALSE (StateBlock::textOf (a.saveState()).contains ("OutputCeiling"));
 }
 
 // An older state restores with the ceiling off (also over one that was on),
@@ -69,11 +48,11 @@ TEST (OutputCeilingState, OlderStatesRestoreWithTheCeilingOff)
 {
     ProcessorHarness withCeiling, never;
     withCeiling.processor.setOutputCeiling (-1.0f);
-    withCeiling.loadState (wrap (stateBeforeTheCeiling));
-    never.loadState (wrap (stateBeforeTheCeiling));
+    withCeiling.loadState (StateBlock::from (StateBlock::olderState));
+    never.loadState (StateBlock::from (StateBlock::olderState));
     EXPECT_EQ (withCeiling.processor.getOutputCeiling(), std::nullopt);
     EXPECT_EQ (withCeiling.processor.getLatencySamples(), 0);
-    EXPECT_EQ (stateText (withCeiling.saveState()), juce::String (stateBeforeTheCeiling));
+    EXPECT_EQ (StateBlock::textOf (withCeiling.saveState()), juce::String (StateBlock::olderState));
 
     auto a = makeStereoTone (2048, 0.9f), b = a;
     withCeiling.process (a);
@@ -93,7 +72,7 @@ TEST (OutputCeilingState, PresetsAndForeignStatesLeaveItAlone)
         h.processor.getPreset().applyPreset (*juce::parseXML (text));
     EXPECT_EQ (h.processor.getOutputCeiling(), std::optional<float> (-4.0f));
 
-    h.loadState (wrap ("<Other Bypass=\"0\" OutputCeiling=\"-9.0\"/>"));
+    h.loadState (StateBlock::from ("<Other Bypass=\"0\" OutputCeiling=\"-9.0\"/>"));
     EXPECT_EQ (h.processor.getOutputCeiling(), std::optional<float> (-4.0f));
 }
 
@@ -111,7 +90,7 @@ TEST (OutputCeilingState, HostileValuesFallBackToOffOrTheNearestBound)
         h.processor.setOutputCeiling (-6.0f);
         juce::XmlElement root ("Ferolune");
         root.setAttribute (OutputCeiling::attributeName, c.text);
-        h.loadState (wrap (root.toString()));
+        h.loadState (StateBlock::from (root.toString()));
         EXPECT_EQ (h.processor.getOutputCeiling(), c.read);
         EXPECT_EQ (h.processor.getLatencySamples(), c.read.has_value() ? 96 : 0);
     }

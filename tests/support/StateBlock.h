@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Host state blocks from XML text and back, as a host stores them.
+namespace StateBlock
+{
+// A state as the plug-in wrote it before the output ceiling, the window's
+// size and the A/B slots existed.
+inline const char* const olderState =
+    "<Ferolune Bypass=\"0\"><Ferolune name=\"Take\" Power=\"0.7400000095367432\" Focus=\"0.1500000059604645\" "
+    "Fat=\"0.1500000059604645\" Doubler=\"0.1500000059604645\" Reverb=\"0.1500000059604645\" "
+    "Delay=\"0.1500000059604645\" Clarity=\"0.1500000059604645\" De-Ess=\"0.1500000059604645\" Gender=\"1\" "
+    "Input_Gain=\"-6.0\" Output_Gain=\"0.0\" bypass=\"0\"/></Ferolune>";
+
+// The block a host would hand back for this state document.
+inline juce::MemoryBlock from (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+// The state document of a block, as one line without the XML header.
+inline juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())
+        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+} // namespace StateBlock
