@@ -46,16 +46,23 @@ OBJECT_PATTERN = re.compile(OBJECT)
 OBJECT_LIST = re.compile(rf"({OBJECT}(?:\s*,\s*{OBJECT})*)\s*([;.\]])")
 
 
+def object_lists(text, predicate):
+    """Each `predicate a , b ;` statement of text, in order: the predicate's
+    match, the object list's match and the objects' matches."""
+    pattern = re.compile(rf"(^[ \t]*){re.escape(predicate)}\s+", re.MULTILINE)
+    for match in pattern.finditer(text):
+        objects = OBJECT_LIST.match(text, match.end())
+        if objects is not None:
+            yield match, objects, list(OBJECT_PATTERN.finditer(text, objects.start(1), objects.end(1)))
+
+
 def drop_object(text, predicate, obj):
     """Removes obj from every `predicate a , b ;` list, keeping the layout of the
     rest; a list left empty goes with its predicate."""
-    pattern = re.compile(rf"(^[ \t]*){re.escape(predicate)}\s+", re.MULTILINE)
     out, pos = [], 0
-    for match in pattern.finditer(text):
-        objects = OBJECT_LIST.match(text, match.end())
-        if match.start() < pos or objects is None:
+    for match, objects, items in object_lists(text, predicate):
+        if match.start() < pos:
             continue
-        items = list(OBJECT_PATTERN.finditer(text, objects.start(1), objects.end(1)))
         gone = [index for index, item in enumerate(items) if item.group(0) == obj]
         if not gone:
             continue
@@ -86,13 +93,10 @@ def drop_object(text, predicate, obj):
 def replace_object(text, predicate, old, new):
     """Puts new in place of old in every `predicate a , b ;` list; where new is
     listed already, old just goes."""
-    pattern = re.compile(rf"(^[ \t]*){re.escape(predicate)}\s+", re.MULTILINE)
     out, pos = [], 0
-    for match in pattern.finditer(text):
-        objects = OBJECT_LIST.match(text, match.end())
-        if match.start() < pos or objects is None:
+    for match, _, items in object_lists(text, predicate):
+        if match.start() < pos:
             continue
-        items = list(OBJECT_PATTERN.finditer(text, objects.start(1), objects.end(1)))
         if any(item.group(0) == new for item in items):
             continue
         for item in items:
