@@ -109,7 +109,10 @@ SessionControls::~SessionControls()
 {
     presetBox.setLoadHooks ({});
     for (auto& [slider, index] : recordedSliders)
+    {
         slider->removeListener (this);
+        slider->removeMouseListener (this);
+    }
     if (recordedToggle != nullptr)
         recordedToggle->removeListener (this);
     for (auto* button : { (juce::Button*) &slotButton, (juce::Button*) &copyButton, (juce::Button*) &undoButton, (juce::Button*) &redoButton })
@@ -142,7 +145,10 @@ void SessionControls::recordGestures (const std::vector<std::pair<juce::Slider*,
 {
     recordedSliders = sliders;
     for (auto& [slider, index] : recordedSliders)
+    {
         slider->addListener (this);
+        slider->addMouseListener (this, false);
+    }
     recordedToggle = &toggle;
     recordedToggleIndex = toggleIndex;
     toggle.addListener (this);
@@ -214,6 +220,14 @@ void SessionControls::sliderDragEnded (juce::Slider* slider)
     for (auto& [recorded, index] : recordedSliders)
         if (recorded == slider)
             session.endGesture (index);
+    refresh();
+}
+
+void SessionControls::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
+{
+    for (auto& [recorded, index] : recordedSliders)
+        if (recorded == e.eventComponent)
+            session.wheelTicked (index, juce::Time::getMillisecondCounterHiRes());
     refresh();
 }
 

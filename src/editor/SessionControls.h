@@ -17,7 +17,10 @@
 // the session's history and keeps the preset box's name and " *" marker
 // up to date. The controls take the focus on click; Space and Enter press them.
 // message thread
-class SessionControls final : private juce::Slider::Listener, private juce::Button::Listener, private juce::KeyListener
+class SessionControls final : private juce::Slider::Listener,
+                              private juce::Button::Listener,
+                              private juce::KeyListener,
+                              private juce::MouseListener
 {
 public:
     // A drawn curved arrow: anticlockwise for undo, clockwise for redo.
@@ -39,8 +42,9 @@ public:
 
     // Adds the controls to the editor and makes it take the keyboard focus on click.
     void addTo (juce::Component& editor);
-    // Records a gesture on each slider as one step for its parameter, and a
-    // click of the switch as one step for its parameter.
+    // Records a gesture on each slider as one step for its parameter (quick
+    // mouse-wheel ticks on one slider join into one), and a click of the
+    // switch as one step for its parameter.
     void recordGestures (const std::vector<std::pair<juce::Slider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex);
     // Places the controls at their places in the top bar.
     void place();
@@ -67,6 +71,8 @@ private:
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
+    // Comes after the slider has handled the tick as a gesture of its own.
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void buttonClicked (juce::Button* button) override;
     void setUpTextButton (DenseImageButton& button, juce::Label& caption, const char* id, const juce::Font& font);
     // After a change of the session's own: the controls and the box show it at once.

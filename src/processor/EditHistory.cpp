@@ -8,6 +8,30 @@ void EditHistory::add (Step step)
         done.pop_front();
 }
 
+void EditHistory::joinWheelTick (size_t index, double nowMs)
+{
+    if (done.empty() || done.back().kind != Kind::edit || done.back().index != index || done.back().changes.size() != 1)
+        return;
+
+    auto& tick = done.back();
+    if (done.size() >= 2)
+    {
+        auto& turn = done[done.size() - 2];
+        const auto continues = turn.kind == Kind::edit && turn.index == index && turn.changes.size() == 1
+                               && turn.wheelTickMs >= 0.0 && nowMs - turn.wheelTickMs < wheelPauseMs;
+        if (continues)
+        {
+            turn.changes.front().after = tick.changes.front().after;
+            turn.wheelTickMs = nowMs;
+            done.pop_back();
+            if (turn.changes.front().after == turn.changes.front().before)
+                done.pop_back();
+            return;
+        }
+    }
+    tick.wheelTickMs = nowMs;
+}
+
 void EditHistory::clear()
 {
     done.clear();

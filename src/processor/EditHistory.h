@@ -49,11 +49,24 @@ public:
         juce::String presetName;
         bool toB = false; // switchSlots: the slot it made live; copySlot: the slot it copied into
         std::vector<Change> changes;
+        // An edit made by turning the mouse wheel: when its newest tick came
+        // (ms), so the next tick can join it; negative for every other step.
+        double wheelTickMs = -1.0;
         std::optional<SlotState> before, after;
     };
 
     void add (Step step);
     void clear();
+
+    // The mouse wheel sends every tick as a gesture of its own, so a turn of
+    // the wheel would fill the history tick by tick. The newest step, one
+    // tick on the parameter `index` at `nowMs`, joins the step before it when
+    // that is the same parameter's wheel turn and its last tick came less
+    // than `wheelPauseMs` earlier (the two become one step from the turn's
+    // first value to its last; none when it ends where it began); otherwise
+    // it starts a turn of its own.
+    static constexpr double wheelPauseMs = 750.0;
+    void joinWheelTick (size_t index, double nowMs);
 
     bool canUndo() const noexcept { return ! done.empty(); }
     bool canRedo() const noexcept { return ! undone.empty(); }

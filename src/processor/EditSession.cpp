@@ -50,11 +50,21 @@ void EditSession::beginGesture (size_t index)
 
 void EditSession::endGesture (size_t index)
 {
+    lastGestureStep.reset();
     if (index >= gestureStart.size() || ! gestureStart[index].has_value())
         return;
     const auto before = *gestureStart[index];
     gestureStart[index].reset();
-    addEdit (index, before, access.read (index));
+    if (addEdit (index, before, access.read (index)))
+        lastGestureStep = index;
+}
+
+void EditSession::wheelTicked (size_t index, double nowMs)
+{
+    // A tick at the end of the range changes nothing and adds no step.
+    if (lastGestureStep == index)
+        history.joinWheelTick (index, nowMs);
+    lastGestureStep.reset();
 }
 
 void EditSession::recordEdit (size_t index, float after)
@@ -63,10 +73,10 @@ void EditSession::recordEdit (size_t index, float after)
         addEdit (index, access.read (index), after);
 }
 
-void EditSession::addEdit (size_t index, float before, float after)
+bool EditSession::addEdit (size_t index, float before, float after)
 {
     if (before == after)
-        return;
+        return false;
 
     dropHistoryAfterRestore();
     Step step;
@@ -74,6 +84,7 @@ void EditSession::addEdit (size_t index, float before, float after)
     step.index = index;
     step.changes.push_back ({ index, before, after });
     history.add (std::move (step));
+    return true;
 }
 
 void EditSession::beginPresetLoad()

@@ -3,6 +3,7 @@
 #include "ProcessorHarness.h"
 #include "StateBlock.h"
 #include "parameters/FeroluneParameters.h"
+#include "processor/EditHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,51 @@ TEST (SessionUndo, KeepsTheNewest64Steps)
         ++undone;
     EXPECT_EQ (undone, 64);
     EXPECT_EQ (plain (host, reverbIndex), 0.06f);
+}
+
+// The mouse wheel sends each tick as a gesture of its own: a quick turn on
+// one bar is one step, from its first value to its last; a pause, another
+// parameter or a drag in between starts another step, and a turn that ends
+// where it began leaves none.
+TEST (SessionUndo, AQuickWheelTurnIsOneStep)
+{
+    ProcessorHarness host;
+    auto& session = host.processor.getSession();
+    const auto pause = EditHistory::wheelPauseMs;
+    const auto reverbBefore = plain (host, reverbIndex);
+    const auto powerBefore = plain (host, powerIndex);
+    const auto delayBefore = plain (host, delayIndex);
+    double now = 1000.0;
+    auto tick = [&] (size_t index, float to, double after) {
+        now += after;
+        drag (host, index, to);
+        session.wheelTicked (index, now);
+    };
+
+    for (int i = 1; i <= 10; ++i)
+        tick (reverbIndex, 0.15f + 0.01f * (float) i, 30.0); // one turn, up to 0.25
+    tick (reverbIndex, 0.25f, 30.0);                          // at the end: no change, no step
+    tick (reverbIndex, 0.30f, 30.0);                          // still the same turn
+    tick (reverbIndex, 0.40f, pause + 1.0);                   // a second turn after a pause
+    tick (powerIndex, 0.50f, 10.0);                           // another bar: its own turn
+    drag (host, powerIndex, 0.60f);                           // a drag: its own step
+    tick (powerIndex, 0.70f, 10.0);                           // a turn after the drag
+    tick (delayIndex, 0.90f, 10.0);                           // up and back down: no step at all
+    tick (delayIndex, delayBefore, 10.0);
+
+    const std::vector<std::pair<size_t, float>> expectedUndos { { powerIndex, 0.60f }, { powerIndex, 0.50f }, { powerIndex, powerBefore },
+                                                                { reverbIndex, 0.30f }, { reverbIndex, reverbBefore } };
+    EXPECT_EQ (plain (host, delayIndex), delayBefore);
+    for (const auto& [index, value] : expectedUndos)
+    {
+        ASSERT_TRUE (session.undo());
+        EXPECT_EQ (plain (host, index), value) << "parameter " << index;
+    }
+    EXPECT_FALSE (session.undo());
+
+    // Redone, the first turn comes back whole.
+    ASSERT_TRUE (session.redo());
+    EXPECT_EQ (plain (host, reverbIndex), 0.30f);
 }
 
 // The host automates Power on its own thread while the user drags Reverb
