@@ -96,6 +96,9 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     watchValues();
 
     setUpWindowSize();
+    // A click anywhere on the window gives it the keyboard focus, for the
+    // undo and redo keys and the window size keys.
+    setWantsKeyboardFocus (true);
     startTimer (pollMs);
 }
 

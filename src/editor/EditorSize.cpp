@@ -9,6 +9,9 @@ namespace EditorSize
 {
 using namespace EditorScaleSetting;
 
+static_assert (defaultSteps * stepWidth == EditorLayout::width && defaultSteps * stepHeight == EditorLayout::height,
+               "100 % is the layout's own size");
+
 namespace
 {
 juce::Rectangle<int> boundsOfSteps (int steps)

@@ -13,7 +13,6 @@ const juce::Colour arrowPressedColour (0xffffffff);
 const juce::Colour arrowUnavailableColour (0xff3a3d40);
 constexpr float arrowStroke = 1.5f; // px
 
-
 bool isUndoKey (const juce::KeyPress& key)
 {
     return key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
@@ -137,8 +136,6 @@ void SessionControls::addTo (juce::Component& parent)
     for (auto* component : { (juce::Component*) &slotButton, (juce::Component*) &slotCaption, (juce::Component*) &copyButton,
                               (juce::Component*) &copyCaption, (juce::Component*) &undoButton, (juce::Component*) &redoButton })
         parent.addAndMakeVisible (component);
-    // A click anywhere on the editor gives it the keyboard focus, for the shortcuts.
-    parent.setWantsKeyboardFocus (true);
 }
 
 void SessionControls::recordGestures (const std::vector<std::pair<juce::Slider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex)

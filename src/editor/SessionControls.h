@@ -40,7 +40,7 @@ public:
     SessionControls (EditSession& session, PresetHandlerBase& presetBox, EditorLanguage language, const juce::Font& font);
     ~SessionControls() override;
 
-    // Adds the controls to the editor and makes it take the keyboard focus on click.
+    // Adds the controls to the editor.
     void addTo (juce::Component& editor);
     // Records a gesture on each slider as one step for its parameter (quick
     // mouse-wheel ticks on one slider join into one), and a click of the

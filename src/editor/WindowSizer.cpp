@@ -21,7 +21,6 @@ WindowSizer::WindowSizer (juce::AudioProcessorEditor& e, Store s, EditorLanguage
         corner->setRepaintsOnMouseActivity (true);
     }
 
-    editor.setWantsKeyboardFocus (true);
     editor.addMouseListener (this, false);
     editor.addKeyListener (this);
 }

@@ -23,7 +23,6 @@ constexpr double releaseSeconds = 0.08;
 // more cost only stack room.
 constexpr int maxChunkChannels = 16;
 
-float decibelsToGain (float dB) noexcept { return std::pow (10.0f, dB / 20.0f); }
 } // namespace
 
 RTTruePeakLimiter::RTTruePeakLimiter() = default;
@@ -138,7 +137,7 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
         return;
 
     historyCleared = false;
-    const auto ceiling = decibelsToGain (ceilingDb.load() - safetyMarginDb);
+    const auto ceiling = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
     const auto chunk = (int) peaks.size();
     float lowest = 1.0f;
 

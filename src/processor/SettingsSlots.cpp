@@ -1,6 +1,6 @@
 #include "processor/SettingsSlots.h"
 
-#include <cmath>
+#include "parameters/XmlSafety.h"
 
 namespace SettingsSlots
 {
@@ -24,18 +24,6 @@ void writeSlot (juce::XmlElement& parent, const char* tag, const Settings& setti
     }
 }
 
-// The number the whole text is (white space around allowed), if finite.
-std::optional<double> strictNumber (const juce::String& raw)
-{
-    const auto text = raw.trim();
-    auto position = text.getCharPointer();
-    const auto start = position;
-    const auto value = juce::CharacterFunctions::readDoubleValue (position);
-    if (position == start || ! text.containsAnyOf ("0123456789") || ! position.isEmpty() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<Slot> readSlot (const juce::XmlElement* element, const Settings& settings)
 {
     if (element == nullptr)
@@ -48,7 +36,7 @@ std::optional<Slot> readSlot (const juce::XmlElement* element, const Settings& s
         const auto& setting = settings[i];
         if (! element->hasAttribute (setting.name))
             return std::nullopt;
-        const auto number = strictNumber (element->getStringAttribute (setting.name));
+        const auto number = XmlSafety::readFiniteNumber (element->getStringAttribute (setting.name));
         if (! number.has_value())
             return std::nullopt;
         if (setting.isSwitch && *number != 0.0 && *number != 1.0)
