@@ -63,16 +63,46 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 void RTTruePeakLimiter::reset()
 {
     detector.reset();
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    delayPosition = 0;
+    resetGain();
+    historyCleared = true;
+}
+
+void RTTruePeakLimiter::resetGain() noexcept
+{
     hold.reset();
     std::fill (ramp.begin(), ramp.end(), 1.0f);
     rampSum = (double) ramp.size();
     rampPosition = 0;
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
-    delayPosition = 0;
     gain = 1.0f;
     holdCountdown = 0;
     gainReductionDb = 0.0f;
-    historyCleared = true;
+}
+
+void RTTruePeakLimiter::listen (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const auto channels = (int) std::min (input.getNumChannels(), (size_t) numChannels);
+    const auto total = (int) input.getNumSamples();
+    if (channels == 0 || total == 0 || latency == 0)
+        return;
+
+    historyCleared = false;
+    auto position = delayPosition;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = input.getChannelPointer ((size_t) ch);
+        detector.remember (ch, x, total);
+        float* line = delayLine.data() + (size_t) ch * (size_t) latency;
+        position = delayPosition;
+        for (int i = 0; i < total; ++i)
+        {
+            line[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
+            position = position + 1 == latency ? 0 : position + 1;
+        }
+    }
+    delayPosition = position;
+    resetGain();
 }
 
 void RTTruePeakLimiter::setCeilingDb (float dBTP)

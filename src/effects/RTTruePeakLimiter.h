@@ -44,6 +44,12 @@ public:
     // that a bypassed plug-in stays aligned with the latency it reported; the
     // detector keeps running, so limiting resumes without a jump.
     void processDelayOnly (const FXContext& context);
+    // audio thread: while the limiter's output is not played (the ceiling is
+    // off), feeds the block into the look-ahead and the detector's history
+    // without detecting or limiting, so that a later process() continues the
+    // stream with a full look-ahead (the owner crossfades into it); the gain
+    // starts again from unity.
+    void listen (const juce::dsp::AudioBlock<const float>& input) noexcept;
 
     // any thread; clamped to [-12, 0] dBTP; NaN leaves the ceiling as it was.
     void setCeilingDb (float dBTP);
@@ -64,6 +70,7 @@ private:
     void run (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, bool limit) noexcept;
     void runChunk (const float* const* input, float* const* output, int channels, int numSamples, float ceiling, bool limit) noexcept;
     float nextGain (float required) noexcept;
+    void resetGain() noexcept;
 
     RelaxedAtomic<float> ceilingDb { -1.0f };
     RelaxedAtomic<float> gainReductionDb { 0.0f };

@@ -92,3 +92,17 @@ void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks
 
     positions[(size_t) channel] = position;
 }
+
+void TruePeakDetector::remember (int channel, const float* input, int numSamples) noexcept
+{
+    float* twice = history.data() + (size_t) channel * 2 * tapsPerPhase;
+    int position = positions[(size_t) channel];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = std::isfinite (input[i]) ? input[i] : 0.0f;
+        twice[position] = x;
+        twice[position + tapsPerPhase] = x;
+        position = position + 1 == tapsPerPhase ? 0 : position + 1;
+    }
+    positions[(size_t) channel] = position;
+}

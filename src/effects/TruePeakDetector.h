@@ -29,6 +29,8 @@ public:
     // count as 0) and raises peaks[i] to the largest magnitude found on the
     // interval that sample i completes.
     void raisePeaks (int channel, const float* input, float* peaks, int numSamples) noexcept;
+    // audio thread: pushes samples into the history without estimating peaks.
+    void remember (int channel, const float* input, int numSamples) noexcept;
 
 private:
     // Phases 1-3 of the interpolator (phase 0 is the sample itself), each
