@@ -29,7 +29,11 @@ version) is set through juce_add_plugin; these statements it cannot control:
   its state uses a `...:Program` property that no schema defines or labels.
 
 Each correction leaves already corrected files as they are, so the step can run
-after every build. Files are replaced atomically.
+after every build; corrected files start with a comment that says so. A
+correction that leaves its wrong statement in place, or that JUCE always needs
+and finds nothing to change in a freshly generated file, stops the script with
+an error naming it (JUCE's output has changed) and leaves the bundle as it
+was. Files are replaced atomically.
 
 Usage: fix-lv2-metadata.py BUNDLE_DIR
 """
@@ -120,13 +124,48 @@ def drop_program_presets(text):
     return PRESET.sub("", text)
 
 
+def listed(predicate, obj):
+    """A loose test, independent of the layout the corrections expect: obj is
+    among predicate's objects somewhere in the text."""
+    item = r"(?:<[^>]*>|[\w:.-]*[\w:-])"
+    return re.compile(rf"{re.escape(predicate)}\s+(?:{item}\s*,\s*)*{re.escape(obj)}(?![\w:-])")
+
+
+class Correction:
+    """One correction of one file: `fix` rewrites the text; `fault` finds the
+    wrong statement whatever its layout, so a fix that no longer matches JUCE's
+    output is noticed instead of passing silently. `always`: JUCE writes the
+    statement for every plug-in, so a freshly generated file without it means
+    JUCE's output changed and the correction needs looking at."""
+
+    def __init__(self, name, fix, fault, always):
+        self.name, self.fix, self.fault, self.always = name, fix, fault, always
+
+
 FIXES = {
-    "dsp.ttl": [declare_plugin_a_project, lambda text: drop_object(text, "foaf:mbox", "<>")],
-    "ui.ttl": [lambda text: drop_object(text, "lv2:extensionData", "ui:noUserResize"),
-               lambda text: drop_object(text, "lv2:optionalFeature", "opts:interface"),
-               lambda text: replace_object(text, "lv2:optionalFeature", "ui:resize", "ui:noUserResize")],
-    "manifest.ttl": [drop_program_presets],
+    "dsp.ttl": [Correction("the plug-in declared a doap:Project", declare_plugin_a_project,
+                           lambda text: re.search(r"\ba\s+lv2:Plugin\b", text) and "doap:Project" not in text, True),
+                Correction("the empty mailbox dropped", lambda text: drop_object(text, "foaf:mbox", "<>"),
+                           listed("foaf:mbox", "<>").search, False)],
+    "ui.ttl": [Correction("ui:noUserResize dropped from lv2:extensionData",
+                          lambda text: drop_object(text, "lv2:extensionData", "ui:noUserResize"),
+                          listed("lv2:extensionData", "ui:noUserResize").search, True),
+               Correction("opts:interface dropped from lv2:optionalFeature",
+                          lambda text: drop_object(text, "lv2:optionalFeature", "opts:interface"),
+                          listed("lv2:optionalFeature", "opts:interface").search, True),
+               Correction("ui:resize replaced by ui:noUserResize in lv2:optionalFeature",
+                          lambda text: replace_object(text, "lv2:optionalFeature", "ui:resize", "ui:noUserResize"),
+                          listed("lv2:optionalFeature", "ui:resize").search, False)],
+    "manifest.ttl": [Correction("the program presets dropped", drop_program_presets,
+                                re.compile(r"\ba\s+pset:Preset\b").search, True)],
 }
+
+# The first line of every file this script has corrected: a Turtle comment.
+STAMP = "# Corrected by fix-lv2-metadata.py\n"
+
+
+class UnexpectedMetadata(Exception):
+    pass
 
 
 def replace_atomically(path, text):
@@ -137,20 +176,43 @@ def replace_atomically(path, text):
     os.replace(temporary, path)
 
 
+def corrected(name, original):
+    """The corrected text of one file. Raises UnexpectedMetadata when a
+    correction leaves its wrong statement in place, or when on a file JUCE has
+    just written (without the stamp) a correction JUCE always needs finds
+    nothing to change."""
+    fresh = not original.startswith(STAMP)
+    text = original[0 if fresh else len(STAMP):]
+    for correction in FIXES[name]:
+        fixed = correction.fix(text)
+        if correction.fault(fixed):
+            raise UnexpectedMetadata(f"{name}: {correction.name}: the statement is still there after the correction")
+        if fresh and correction.always and fixed == text:
+            raise UnexpectedMetadata(f"{name}: {correction.name}: found nothing to change in a freshly generated file")
+        text = fixed
+    return STAMP + text
+
+
 def fix_bundle(bundle):
-    for name, fixes in FIXES.items():
+    """Corrects every file first, then replaces those that changed, so a
+    failure leaves the bundle as it was."""
+    replacements = []
+    for name in FIXES:
         path = bundle / name
         if not path.exists():
             continue
         original = path.read_text()
-        text = original
-        for fix in fixes:
-            text = fix(text)
+        text = corrected(name, original)
         if text != original:
-            replace_atomically(path, text)
+            replacements.append((path, text))
+    for path, text in replacements:
+        replace_atomically(path, text)
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2 or not pathlib.Path(sys.argv[1], "manifest.ttl").is_file():
         sys.exit("usage: fix-lv2-metadata.py BUNDLE_DIR (the folder holding manifest.ttl)")
-    fix_bundle(pathlib.Path(sys.argv[1]))
+    try:
+        fix_bundle(pathlib.Path(sys.argv[1]))
+    except UnexpectedMetadata as problem:
+        sys.exit(f"fix-lv2-metadata.py: {problem}; JUCE's LV2 output has changed, check the corrections")

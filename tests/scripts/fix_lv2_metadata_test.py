@@ -153,6 +153,27 @@ class FixLv2Metadata(unittest.TestCase):
             files = fix(write_bundle(root, mailbox="<mailto:maker@maker.example>"))
         self.assertIn("\t\tfoaf:mbox <mailto:maker@maker.example> ;\n", files["dsp.ttl"])
 
+    def test_output_the_corrections_do_not_know_stops_the_script_and_changes_nothing(self):
+        # (file, what JUCE might write instead, what the error names)
+        cases = [
+            ("dsp.ttl", ("\ta lv2:Plugin ;", "\ta lv2:Plugin , lv2:LimiterPlugin ;"), "doap:Project"),
+            ("manifest.ttl", ("\ta pset:Preset ;", "\ta pset:Preset , pset:Bank ;"), "program presets"),
+            ("manifest.ttl", ("\ta pset:Preset ;", "\ta lv2:Resource ;"), "program presets"),
+            ("ui.ttl", ("\t\topts:interface ,\n\t\topts:options", "\t\topts:options"), "opts:interface"),
+        ]
+        for name, (old, new), named in cases:
+            with self.subTest(name=name, new=new), tempfile.TemporaryDirectory() as root:
+                bundle = write_bundle(root)
+                path = bundle / name
+                self.assertIn(old, path.read_text())
+                path.write_text(path.read_text().replace(old, new))
+                before = {f: (bundle / f).read_text() for f in ("manifest.ttl", "dsp.ttl", "ui.ttl")}
+                result = subprocess.run([sys.executable, str(SCRIPT), str(bundle)], capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(name, result.stderr)
+                self.assertIn(named, result.stderr)
+                self.assertEqual({f: (bundle / f).read_text() for f in before}, before)
+
 
 if __name__ == "__main__":
     unittest.main()
