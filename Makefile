@@ -87,11 +87,13 @@ bench: bootstrap $(RELEASE_DIR)/build.ninja
 # The output ceiling's cost in the hosted plug-in (LV2 and VST3) against peer
 # true-peak limiters hosted in the same process (bench/hosted); repetitions
 # interleaved at random, so that a busy moment spreads over every case. Ends
-# with the table of figures and ratios (also saved as JSON).
+# with the table of figures and ratios (also saved as JSON). HOME is the
+# build's, so that bundles installed in ~/.lv2 (make install) stay out of it.
 PEER_REPETITIONS ?= 5
 bench-peers: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune_hosted_bench
-	$(RELEASE_DIR)/bench/hosted/ferolune_hosted_bench --benchmark_repetitions=$(PEER_REPETITIONS) \
+	HOME=$(abspath $(RELEASE_DIR)/bench/hosted/home) \
+		$(RELEASE_DIR)/bench/hosted/ferolune_hosted_bench --benchmark_repetitions=$(PEER_REPETITIONS) \
 		--benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
 		--benchmark_out=$(RELEASE_DIR)/bench/hosted-results.json --benchmark_out_format=json
 
