@@ -19,7 +19,7 @@ ASAN_TREE := $(SANITIZER_TREE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 TSAN_TREE := $(SANITIZER_TREE) -DFEROLUNE_BUILD_TOOLS=OFF -DFEROLUNE_CONCURRENCY_TESTS_ONLY=ON \
 	-DFEROLUNE_SANITIZE=thread
 
-.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench docs install clean
+.PHONY: all bootstrap build check-includes test test-release test-asan test-tsan test-fuzz demo bench bench-peers docs install clean
 
 all: build
 
@@ -83,6 +83,19 @@ bench: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune_bench
 	$(RELEASE_DIR)/bench/ferolune_bench --benchmark_counters_tabular=true \
 		--benchmark_out=$(RELEASE_DIR)/bench/results.json --benchmark_out_format=json
+
+# The output ceiling's cost in the hosted plug-in (LV2 and VST3) against peer
+# true-peak limiters hosted in the same process (bench/hosted); repetitions
+# interleaved at random, so that a busy moment spreads over every case. Ends
+# with the table of figures and ratios (also saved as JSON). HOME is the
+# build's, so that bundles installed in ~/.lv2 (make install) stay out of it.
+PEER_REPETITIONS ?= 5
+bench-peers: bootstrap $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target ferolune_hosted_bench
+	HOME=$(abspath $(RELEASE_DIR)/bench/hosted/home) \
+		$(RELEASE_DIR)/bench/hosted/ferolune_hosted_bench --benchmark_repetitions=$(PEER_REPETITIONS) \
+		--benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+		--benchmark_out=$(RELEASE_DIR)/bench/hosted-results.json --benchmark_out_format=json
 
 # Measures the plug-in and redraws the plots in docs/plots/ (scripts/docs.sh).
 docs: bootstrap $(RELEASE_DIR)/build.ninja

@@ -22,6 +22,8 @@ packages=(
     ardour python3
     # the documentation's plots (make docs, and their pipeline test)
     python3-matplotlib
+    # peer true-peak limiters (LV2) hosted beside the plug-in: make bench-peers
+    x42-plugins lsp-plugins-lv2
 )
 
 missing=()
