@@ -121,7 +121,7 @@ void Editor::setUpFont()
 
 void Editor::setUpPresetBox (const juce::File& userDataRoot)
 {
-    presetBox = std::make_unique<Box> (processorRef.getPreset(), PresetBoxStateLink::to (processorRef), userDataRoot);
+    presetBox = std::make_unique<Box> (processorRef.getPreset(), userDataRoot);
     presetBox->setComponentID ("presetBox");
     presetBox->setLookAndFeel (&presetBoxLook);
     registerFactoryPresets (*presetBox);

@@ -22,9 +22,9 @@ public:
     // Binds every control to its host parameter, replacing earlier bindings.
     void connectControls() override = 0;
 
-    // The preset box's part of a state document. The processor keeps the
-    // box's folder and name itself (the box mirrors them through its state
-    // link), so it needs neither; they serve callers with a document of their own.
+    // The preset box's part of a state document. The processor's
+    // CurrentPreset keeps the box's folder and loaded entry, so it needs
+    // neither; they serve callers with a document of their own.
     virtual void writeEditorState (juce::XmlElement& state);
     virtual void readEditorState (const juce::XmlElement& state);
 

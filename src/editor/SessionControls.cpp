@@ -97,10 +97,8 @@ SessionControls::SessionControls (EditSession& s, PresetHandlerBase& box, Editor
         session.presetSaved();
         changed();
     };
-    hooks.modified = [this] { return session.isModified(); };
     presetBox.setLoadHooks (std::move (hooks));
 
-    shownNameVersion = session.getNameVersion();
     refresh();
 }
 
@@ -169,13 +167,9 @@ void SessionControls::refresh()
     undoButton.setAvailable (session.canUndo());
     redoButton.setAvailable (session.canRedo());
 
-    // A switch, an undo or a redo gave the live slot another preset's name.
-    if (const auto version = session.getNameVersion(); version != shownNameVersion)
-    {
-        shownNameVersion = version;
-        presetBox.showLoadedName (session.getLivePresetName());
-    }
-    presetBox.showModified (session.isModified());
+    // Changes made outside the session (a control still moving, the host
+    // automating) reach the modified flag, and so the box's marker, from here.
+    session.updateModified();
 }
 
 void SessionControls::changed()

@@ -14,8 +14,9 @@
 // arrows that dim while there is nothing to take back or do again. Ctrl+Z
 // undoes and Ctrl+Shift+Z or Ctrl+Y redoes while the editor has the keyboard
 // focus. It also records the editor's gestures and the preset box's loads in
-// the session's history and keeps the preset box's name and " *" marker
-// up to date. The controls take the focus on click; Space and Enter press them.
+// the session's history, and keeps the session's modified flag up to date
+// with the parameters (the box shows name and marker from CurrentPreset). The
+// controls take the focus on click; Space and Enter press them.
 // message thread
 class SessionControls final : private juce::Slider::Listener,
                               private juce::Button::Listener,
@@ -48,7 +49,7 @@ public:
     void recordGestures (const std::vector<std::pair<juce::Slider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex);
     // Places the controls at their places in the top bar.
     void place();
-    // Shows the session as it is now: captions, dimmed arrows, the preset box's name and marker.
+    // Shows the session as it is now (captions, dimmed arrows) and updates the modified flag.
     void refresh();
     // Gives the controls their value readouts.
     void watch (ValueReadout& readout);
@@ -87,5 +88,4 @@ private:
     std::vector<std::pair<juce::Slider*, size_t>> recordedSliders;
     juce::Button* recordedToggle = nullptr;
     size_t recordedToggleIndex = 0;
-    int shownNameVersion = 0;
 };

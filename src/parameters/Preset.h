@@ -1,15 +1,15 @@
 #pragma once
 
+#include "parameters/CurrentPreset.h"
 #include "parameters/ParameterValue.h"
 #include "parameters/PresetType.h"
 #include "parameters/XmlSafety.h"
 
-#include <mutex>
-
-// The parameter record: the host parameters, the current preset name and a
-// stored bypass flag, read from and written to one XML element whose tag is
-// the parameter set's name. Used for the host state (every parameter), for
-// preset files and factory presets (only parameters marked inPreset).
+// The parameter record: the host parameters and a stored bypass flag, read
+// from and written to one XML element whose tag is the parameter set's name,
+// with the current preset's name (kept by CurrentPreset). Used for the host
+// state (every parameter), for preset files and factory presets (only
+// parameters marked inPreset).
 // message thread, or a host thread calling the state hooks.
 template <typename... Types>
 class PresetType<Types...>::Preset
@@ -18,8 +18,9 @@ public:
     using Set = PresetType<Types...>;
     using Values = std::tuple<ParameterValue<Types>*...>;
 
-    Preset (std::shared_ptr<Set> set, Values values)
-        : parameterSet (std::move (set)), setName (parameterSet->name), parameters (values)
+    // current: where the preset's name lives; it must outlive the record.
+    Preset (std::shared_ptr<Set> set, Values values, CurrentPreset& current)
+        : parameterSet (std::move (set)), setName (parameterSet->name), parameters (values), currentPreset (current)
     {
     }
 
@@ -43,7 +44,7 @@ public:
     // damages an existing preset. Returns false when nothing could be written.
     bool savePresetFile (const juce::File& file, const juce::String& presetName)
     {
-        setName_ (presetName);
+        currentPreset.setName (presetName);
 
         juce::XmlElement root ("PresetHandler");
         writeElement (root, false);
@@ -59,17 +60,8 @@ public:
         return temporary.overwriteTargetFileWithTemporary();
     }
 
-    juce::String getName() const
-    {
-        std::lock_guard<std::mutex> lock (nameLock);
-        return name;
-    }
-
-    void setName_ (const juce::String& newName)
-    {
-        std::lock_guard<std::mutex> lock (nameLock);
-        name = newName;
-    }
+    // The preset's name, whether it was modified, the preset box's state.
+    CurrentPreset& getCurrentPreset() const noexcept { return currentPreset; }
 
     const juce::String& getSetName() const noexcept { return setName; }
 
@@ -98,7 +90,7 @@ private:
     juce::XmlElement* writeElement (juce::XmlElement& parent, bool everyParameter) const
     {
         auto* element = parent.createNewChildElement (setName);
-        element->setAttribute ("name", getName());
+        element->setAttribute ("name", currentPreset.getName());
 
         forEachValue ([&] (auto& parameterValue, size_t) {
             const auto [attribute, inPreset] = parameterValue.withParameter ([] (auto& p) { return std::make_pair (p.name, p.inPreset); });
@@ -123,7 +115,7 @@ private:
             return;
 
         if (element->hasAttribute ("name"))
-            setName_ (element->getStringAttribute ("name"));
+            currentPreset.setName (element->getStringAttribute ("name"));
 
         forEachValue ([&] (auto& parameterValue, size_t) {
             using T = std::decay_t<decltype (parameterValue.getPlainValue())>;
@@ -149,6 +141,5 @@ private:
 
     const juce::String setName;
     Values parameters;
-    mutable std::mutex nameLock;
-    juce::String name;
+    CurrentPreset& currentPreset;
 };

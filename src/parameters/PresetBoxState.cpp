@@ -4,7 +4,7 @@ void PresetBoxState::writeTo (juce::XmlElement& root) const
 {
     auto* handler = root.createNewChildElement ("PresetHandler");
     handler->setAttribute ("PresetFolder", folder);
-    handler->createNewChildElement ("Preset")->setAttribute ("Name", presetName);
+    handler->createNewChildElement ("Preset")->setAttribute ("Name", loadedEntry);
 }
 
 bool PresetBoxState::readFrom (const juce::XmlElement& root)
@@ -18,6 +18,6 @@ bool PresetBoxState::readFrom (const juce::XmlElement& root)
     if (const auto path = handler->getStringAttribute ("PresetFolder"); path.isNotEmpty())
         folder = path;
     if (const auto* preset = handler->getChildByName ("Preset"))
-        presetName = preset->getStringAttribute ("Name");
+        loadedEntry = preset->getStringAttribute ("Name");
     return true;
 }

@@ -4,19 +4,17 @@
 #include "presets/PresetHandlerBase.h"
 
 // The preset box over one parameter record: presets load into the record's
-// parameters and are saved from them. The record must outlive the box.
+// parameters and are saved from them; the name lives in the record's
+// CurrentPreset. The record must outlive the box.
 template <typename Set>
 class PresetHandler : public PresetHandlerBase
 {
 public:
     using Record = typename Set::Preset;
 
-    // link: the processor's copy of folder and name (empty: none).
     // userDataRoot: where the default preset folder lives.
-    explicit PresetHandler (Record& record,
-                            PresetBoxStateLink link = {},
-                            const juce::File& userDataRoot = userApplicationDataRoot())
-        : PresetHandlerBase (std::move (link), userDataRoot), preset (&record)
+    explicit PresetHandler (Record& record, const juce::File& userDataRoot = userApplicationDataRoot())
+        : PresetHandlerBase (record.getCurrentPreset(), userDataRoot), preset (&record)
     {
         setUp();
     }
@@ -28,9 +26,6 @@ protected:
     {
         return preset->savePresetFile (file, presetName);
     }
-
-    juce::String getPresetName() const override { return preset->getName(); }
-    void setPresetName (const juce::String& name) override { preset->setName_ (name); }
 
 private:
     Record* const preset;

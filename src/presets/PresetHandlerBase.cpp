@@ -19,24 +19,16 @@ const juce::String saveFailed ("Could not save the preset.");
 const juce::String folderUnavailable ("Preset folder unavailable.");
 
 const juce::String stateElement ("PresetHandler");
-const juce::String folderAttribute ("PresetFolder");
-const juce::String presetElement ("Preset");
-const juce::String nameAttribute ("Name");
-const juce::String marker (" *");
-
-// How often an open box looks for a state restored into the processor; a
-// restore is a rare, user-paced event.
-constexpr int storedStatePollMs = 200;
 } // namespace
 
-PresetHandlerBase::PresetHandlerBase (PresetBoxStateLink link, const juce::File& userDataRoot)
-    : juce::ComboBox (juce::String()), stateLink (std::move (link)), dataRoot (userDataRoot)
+PresetHandlerBase::PresetHandlerBase (CurrentPreset& currentPreset, const juce::File& userDataRoot)
+    : juce::ComboBox (juce::String()), current (currentPreset), dataRoot (userDataRoot)
 {
 }
 
 PresetHandlerBase::~PresetHandlerBase()
 {
-    stopTimer();
+    current.removeChangeListener (this);
 }
 
 void PresetHandlerBase::setUp()
@@ -45,26 +37,23 @@ void PresetHandlerBase::setUp()
     setTextWhenNoChoicesAvailable (noPresetsFound);
 
     // A folder stored in the state of a project made elsewhere may not exist here.
-    const auto stored = stateLink.isConnected() ? stateLink.load() : PresetBoxState {};
+    const auto stored = current.getBoxState();
     useFolder (stored.folder);
-    if (! stored.isEmpty())
-        currentName = stored.presetName;
-
     rescanFolder();
 
-    const auto recordName = getPresetName();
-    if (recordName.isNotEmpty())
+    // The box opens on the current preset's name, and takes it as the loaded
+    // entry; without a name, the entry stays what a restored state named.
+    auto entry = stored.isEmpty() ? juce::String() : stored.loadedEntry;
+    if (const auto name = current.getName(); name.isNotEmpty())
     {
-        currentName = recordName;
-        setText (recordName, juce::dontSendNotification);
+        entry = name;
+        setText (name, juce::dontSendNotification);
     }
+    current.setBoxState ({ folder.getFullPathName(), entry });
 
-    publishState();
-    if (stateLink.isConnected())
-    {
-        lastSeenVersion = stateLink.version();
-        startTimer (storedStatePollMs);
-    }
+    seenRestores = current.getBoxRestores();
+    seenSwitches = current.getSwitches();
+    current.addChangeListener (this);
 
     if (! folderIsUsable())
         showError (folderUnavailable);
@@ -76,22 +65,22 @@ void PresetHandlerBase::valueChanged (juce::Value& value)
 {
     juce::ComboBox::valueChanged (value);
 
-    const auto text = entryText().trim();
+    const auto text = getText().trim();
     if (text.isEmpty() || text.startsWith (errorMarker))
         return;
 
     const auto name = sanitiseName (text);
-    if (name.isEmpty() || name == currentName)
+    if (name.isEmpty() || name == getCurrentName())
         return;
 
     if (const auto* factory = findFactoryPreset (name))
     {
         loadFactoryPreset (*factory);
-        setCurrentName (name);
+        current.setLoadedEntry (name);
         return;
     }
 
-    setCurrentName (loadUserPreset (name) ? name : juce::String());
+    current.setLoadedEntry (loadUserPreset (name) ? name : juce::String());
 }
 
 void PresetHandlerBase::selectPrevious()
@@ -100,7 +89,7 @@ void PresetHandlerBase::selectPrevious()
     if (count == 0)
         return;
 
-    const auto selected = selectedEntry();
+    const auto selected = getSelectedId();
     setSelectedId (selected <= 1 ? count : selected - 1, juce::sendNotificationAsync);
     loadSteppedEntry();
 }
@@ -111,13 +100,13 @@ void PresetHandlerBase::selectNext()
     if (count == 0)
         return;
 
-    const auto selected = selectedEntry();
+    const auto selected = getSelectedId();
     setSelectedId (selected < count ? selected + 1 : 1, juce::sendNotificationAsync);
     loadSteppedEntry();
 }
 
-// currentName takes the new name at once, so the notification that follows
-// the step finds it loaded and does not load it again.
+// The loaded entry takes the new name at once, so the notification that
+// follows the step finds it loaded and does not load it again.
 void PresetHandlerBase::loadSteppedEntry()
 {
     const auto text = getText();
@@ -125,12 +114,12 @@ void PresetHandlerBase::loadSteppedEntry()
     if (const auto* factory = findFactoryPreset (text))
     {
         if (loadFactoryPreset (*factory))
-            setCurrentName (text);
+            current.setLoadedEntry (text);
         return;
     }
 
     if (loadUserPreset (text))
-        setCurrentName (text);
+        current.setLoadedEntry (text);
 }
 
 bool PresetHandlerBase::loadFactoryPreset (const PresetDefault& factory)
@@ -139,7 +128,7 @@ bool PresetHandlerBase::loadFactoryPreset (const PresetDefault& factory)
         return false;
     callLoadStarting();
     applyPreset (*factory.xml);
-    setPresetName (factory.name);
+    current.setName (factory.name);
     callLoaded (factory.name);
     return true;
 }
@@ -173,15 +162,15 @@ bool PresetHandlerBase::loadUserPreset (const juce::String& name)
 
     callLoadStarting();
     applyPreset (*document);
-    setPresetName (name);
+    current.setName (name);
     callLoaded (name);
     return true;
 }
 
 void PresetHandlerBase::removeSelectedUserPreset()
 {
-    const auto selected = selectedEntry();
-    const auto text = entryText();
+    const auto selected = getSelectedId();
+    const auto text = getText();
     if (selected <= 0 || text.isEmpty())
         return;
 
@@ -206,7 +195,7 @@ void PresetHandlerBase::showError (const juce::String& message)
 void PresetHandlerBase::savePreset()
 {
     // An error text on show is not a name to save under.
-    const auto text = entryText();
+    const auto text = getText();
     const auto name = text.trim().startsWith (errorMarker) ? juce::String() : sanitiseName (text);
     if (name.isEmpty())
     {
@@ -218,11 +207,11 @@ void PresetHandlerBase::savePreset()
     if (findFactoryPreset (name) != nullptr)
         return;
 
-    // A failed save leaves the record's name, the list and any existing file as they were.
-    const auto previousName = getPresetName();
+    // A failed save leaves the name, the list and any existing file as they were.
+    const auto previousName = current.getName();
     if (! folder.createDirectory() || ! savePresetFile (presetPath (name), name))
     {
-        setPresetName (previousName);
+        current.setName (previousName);
         showError (saveFailed);
         return;
     }
@@ -239,7 +228,7 @@ void PresetHandlerBase::savePreset()
 void PresetHandlerBase::deletePreset()
 {
     // Made safe like a save, so no typed name can reach a file outside the folder.
-    const auto text = entryText();
+    const auto text = getText();
     if (text.trim().startsWith (errorMarker))
         return;
 
@@ -270,11 +259,10 @@ void PresetHandlerBase::factoryPresetsAdded()
 {
     refreshItems();
 
-    const auto recordName = getPresetName();
-    if (recordName.isNotEmpty())
+    if (const auto name = current.getName(); name.isNotEmpty())
     {
-        setCurrentName (recordName);
-        setText (recordName, juce::dontSendNotification);
+        current.setLoadedEntry (name);
+        setText (name, juce::dontSendNotification);
     }
 }
 
@@ -286,7 +274,7 @@ void PresetHandlerBase::rescanFolder()
 
 void PresetHandlerBase::refreshItems()
 {
-    const auto selected = selectedEntry();
+    const auto selected = getSelectedId();
     clear (juce::dontSendNotification);
 
     int id = 0;
@@ -296,7 +284,7 @@ void PresetHandlerBase::refreshItems()
         ++id;
         if (option->name.isNotEmpty())
         {
-            addItem (option->name, id);
+            addEntry (option->name, id);
             anyFactory = true;
         }
     }
@@ -311,7 +299,7 @@ void PresetHandlerBase::refreshItems()
             addSeparator();
             separated = true;
         }
-        addItem (name, ++id);
+        addEntry (name, ++id);
     }
 
     if (selected > 0)
@@ -374,81 +362,50 @@ void PresetHandlerBase::writeState (juce::XmlElement& root)
     while (auto* old = root.getChildByName (stateElement))
         root.removeChildElement (old, true);
 
-    currentState().writeTo (root);
+    PresetBoxState { folder.getFullPathName(), getCurrentName() }.writeTo (root);
 }
 
 void PresetHandlerBase::readState (const juce::XmlElement& root)
 {
-    if (applyStateElement (root))
-        publishState();
+    // Taken at once; the announcement that follows then finds nothing new.
+    if (current.restoreBoxElement (root))
+        changeListenerCallback (&current);
 }
 
-bool PresetHandlerBase::applyStateElement (const juce::XmlElement& root)
+void PresetHandlerBase::takeStoredFolder()
 {
-    const auto* handler = root.getChildByName (stateElement);
-    if (handler == nullptr)
-        return false;
-
-    if (const auto path = handler->getStringAttribute (folderAttribute); path.isNotEmpty())
-        useFolder (path);
-
+    const auto stored = current.getBoxState();
+    useFolder (stored.folder);
     userNames.clear();
     rescanFolder();
-
-    if (const auto* preset = handler->getChildByName (presetElement))
-        currentName = preset->getStringAttribute (nameAttribute);
-
-    return true;
+    // A folder missing here gave the default: the next save stores that one.
+    current.replaceBoxFolder (stored.folder, folder.getFullPathName());
 }
 
-void PresetHandlerBase::pollStoredState()
+void PresetHandlerBase::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! stateLink.isConnected())
-        return;
+    if (const auto restores = current.getBoxRestores(); restores != seenRestores)
+    {
+        seenRestores = restores;
+        takeStoredFolder();
+    }
 
-    const auto version = stateLink.version();
-    if (version == lastSeenVersion)
-        return;
-    lastSeenVersion = version;
+    // An A/B switch, an undo or a redo: the live settings are another
+    // preset's now. A restore leaves the text as it is.
+    if (const auto switches = current.getSwitches(); switches != seenSwitches)
+    {
+        seenSwitches = switches;
+        setText (current.getName(), juce::dontSendNotification);
+    }
 
-    // Our own updates also move the version on; only a different copy is a restore.
-    const auto stored = stateLink.load();
-    if (stored == lastPublished)
-        return;
-
-    juce::XmlElement root ("State");
-    stored.writeTo (root);
-    applyStateElement (root);
-    lastPublished = stored;
-
-    // Written back only when it differs (a folder that fell back to the
-    // default), so a restore arriving meanwhile from a host thread is not
-    // overwritten with the one just read.
-    if (! (currentState() == stored))
-        publishState();
+    // The marker follows the name and the modified flag.
+    if (auto* field = textField())
+        field->repaint();
 }
 
-void PresetHandlerBase::timerCallback()
+juce::String PresetHandlerBase::getCurrentName() const
 {
-    pollStoredState();
-}
-
-void PresetHandlerBase::setCurrentName (const juce::String& name)
-{
-    currentName = name;
-    publishState();
-}
-
-PresetBoxState PresetHandlerBase::currentState() const
-{
-    return { folder.getFullPathName(), currentName };
-}
-
-void PresetHandlerBase::publishState()
-{
-    lastPublished = currentState();
-    if (stateLink.isConnected())
-        stateLink.store (lastPublished);
+    return current.getBoxState().loadedEntry;
 }
 
 // ---- loads, saves and the modified marker ---------------------------------------
@@ -456,8 +413,6 @@ void PresetHandlerBase::publishState()
 void PresetHandlerBase::setLoadHooks (LoadHooks hooks)
 {
     loadHooks = std::move (hooks);
-    // Picking the entry already loaded selects no other item, so only this notification tells.
-    onChange = [this] { reloadIfModified(); };
 }
 
 void PresetHandlerBase::callLoadStarting()
@@ -472,11 +427,24 @@ void PresetHandlerBase::callLoaded (const juce::String& name)
         loadHooks.loaded (name);
 }
 
+void PresetHandlerBase::addEntry (const juce::String& text, int id)
+{
+    // Picking the entry already shown selects no other item, so juce::ComboBox
+    // tells nobody; the item's action runs on every pick (after the selection
+    // change, if there is one).
+    juce::PopupMenu::Item item (text);
+    item.setID (id);
+    item.setAction ([box = juce::Component::SafePointer<PresetHandlerBase> (this)] {
+        if (box != nullptr)
+            box->reloadIfModified();
+    });
+    getRootMenu()->addItem (std::move (item));
+}
+
 void PresetHandlerBase::reloadIfModified()
 {
-    // The marker may already be back on the name when this notification comes.
-    const auto name = getPresetName();
-    if (name.isEmpty() || entryText() != name || ! loadHooks.modified || ! loadHooks.modified())
+    const auto name = current.getName();
+    if (name.isEmpty() || getText() != name || ! current.isModified())
         return;
 
     if (const auto* factory = findFactoryPreset (name))
@@ -485,58 +453,19 @@ void PresetHandlerBase::reloadIfModified()
         loadUserPreset (name);
 }
 
-const juce::String& PresetHandlerBase::modifiedMarker()
+bool PresetHandlerBase::showsModifiedMarker() const
 {
-    return marker;
+    if (! current.isModified())
+        return false;
+    const auto name = current.getName();
+    const auto* field = textField();
+    return name.isNotEmpty() && field != nullptr && ! field->isBeingEdited() && field->getText() == name;
 }
 
-juce::String PresetHandlerBase::entryText() const
+juce::Label* PresetHandlerBase::textField() const
 {
-    const auto text = getText();
-    const auto name = getPresetName();
-    if (name.isNotEmpty() && text == name + marker)
-        return name;
-    return text;
-}
-
-int PresetHandlerBase::selectedEntry()
-{
-    // juce::ComboBox counts an item as selected only while the box shows its
-    // exact text; the marker keeps the item's ID but adds to the text.
-    if (const auto selected = getSelectedId(); selected != 0 || entryText() == getText())
-        return selected;
-    return (int) getSelectedIdAsValue().getValue();
-}
-
-void PresetHandlerBase::showLoadedName (const juce::String& name)
-{
-    currentName = name;
-    setText (name, juce::dontSendNotification);
-    publishState();
-}
-
-void PresetHandlerBase::showModified (bool modified)
-{
-    // The record's name: the preset last loaded or saved.
-    const auto name = getPresetName();
-    if (name.isEmpty())
-        return;
-
-    juce::Label* field = nullptr;
     for (auto* child : getChildren())
-        if (auto* childLabel = dynamic_cast<juce::Label*> (child))
-            field = childLabel;
-    if (field == nullptr || field->isBeingEdited())
-        return;
-
-    // Only the loaded preset's name takes the marker: not an error, not a name being typed.
-    const auto text = field->getText();
-    if (text != name && text != name + marker)
-        return;
-    const auto wanted = modified ? name + marker : name;
-    if (text == wanted)
-        return;
-    // The label directly: the selected item stays, so the arrows step from it.
-    field->setText (wanted, juce::dontSendNotification);
-    repaint();
+        if (auto* field = dynamic_cast<juce::Label*> (child))
+            return field;
+    return nullptr;
 }

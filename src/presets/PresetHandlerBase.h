@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetBoxStateLink.h"
+#include "parameters/CurrentPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,11 +13,13 @@
 // through entries. Errors show as text in the box, starting "Err: ".
 //
 // Item IDs: factory presets 1..F in registration order, then user presets
-// F+1, F+2, ... without gaps. The folder and the current name are mirrored
-// into the processor's copy of the host state (see PresetBoxStateLink).
+// F+1, F+2, ... without gaps. The preset's name, the modified flag, the
+// folder and the loaded entry live in CurrentPreset: the box sets them there
+// and listens. The box's text is the name alone; while the preset is
+// modified its look draws a marker after it (see PresetBoxLAF).
 //
 // Everything runs on the message thread.
-class PresetHandlerBase : public juce::ComboBox, private juce::Timer
+class PresetHandlerBase : public juce::ComboBox, private juce::ChangeListener
 {
 public:
     // One entry of the factory list.
@@ -47,9 +49,9 @@ public:
     virtual void savePreset();
     // Deletes the user preset the box's text names (made safe like a save).
     virtual void deletePreset();
-    // Appends (or replaces) the "PresetHandler" element with folder and current name.
+    // Appends (or replaces) the "PresetHandler" element with folder and loaded entry.
     virtual void writeState (juce::XmlElement& root);
-    // Restores folder and current name from root's "PresetHandler" element, if any.
+    // Restores folder and loaded entry from root's "PresetHandler" element, if any.
     virtual void readState (const juce::XmlElement& root);
     // Registers one factory preset.
     virtual void addFactoryPreset (const juce::String& name, const char* xmlText);
@@ -72,10 +74,6 @@ public:
     // the entry removed) when it is missing, a directory or not a preset document.
     bool loadUserPreset (const juce::String& name);
 
-    // Picks up a folder and name that a state restore put into the processor's
-    // copy; the box's timer calls this, callers may too.
-    void pollStoredState();
-
     // What an owner learns of loads and saves, to record them for undo and to
     // know the values the loaded preset holds; each may be left empty.
     struct LoadHooks
@@ -83,21 +81,16 @@ public:
         std::function<void()> loadStarting;                      // before a preset's values are applied
         std::function<void (const juce::String&)> loaded;        // after a load, with the preset's name
         std::function<void()> saved;                             // after the values were saved
-        std::function<bool()> modified;                          // a preset-held value differs from the preset as loaded
     };
     void setLoadHooks (LoadHooks hooks);
 
-    // Shows `name` as the loaded preset without loading anything (the A/B
-    // slots keep a preset name each).
-    void showLoadedName (const juce::String& name);
-    // Shows " *" after the name of the preset last loaded or saved while
-    // `modified`; leaves the box alone while it shows anything else (an
-    // error, a name being typed).
-    void showModified (bool modified);
-    // The marker that follows a modified preset's name.
-    static const juce::String& modifiedMarker();
+    // True while the box shows the current preset's name and the preset is
+    // modified: its look then draws the marker after the text. Not while it
+    // shows anything else (an error, a name being typed).
+    bool showsModifiedMarker() const;
 
-    const juce::String& getCurrentName() const noexcept { return currentName; }
+    // The entry loaded last, as CurrentPreset keeps it.
+    juce::String getCurrentName() const;
     const juce::StringArray& getUserNames() const noexcept { return userNames; }
     const juce::File& getFolder() const noexcept { return folder; }
     int getNumFactoryPresets() const noexcept { return factoryPresets.size(); }
@@ -108,57 +101,54 @@ public:
     static juce::File userApplicationDataRoot();
 
 protected:
+    // current: the preset's name and flag, kept by the processor; it must outlive the box.
     // userDataRoot: where the default folder lives (tests give a temporary one).
-    PresetHandlerBase (PresetBoxStateLink link, const juce::File& userDataRoot);
+    PresetHandlerBase (CurrentPreset& current, const juce::File& userDataRoot);
 
     // Finishes construction once the derived box can reach its record: folder,
-    // empty-list text, first scan, the record's name. Called by the derived constructor.
+    // empty-list text, first scan, the current name. Called by the derived constructor.
     void setUp();
 
     // ---- the parameter record -------------------------------------------------
     // Reads a preset document's element into the parameters (only those kept in presets).
     virtual void applyPreset (const juce::XmlElement& root) = 0;
-    // Names the record and writes it as a preset file; false when nothing was written.
+    // Names the preset and writes the record as a preset file; false when nothing was written.
     virtual bool savePresetFile (const juce::File& file, const juce::String& presetName) = 0;
-    virtual juce::String getPresetName() const = 0;
-    virtual void setPresetName (const juce::String& name) = 0;
 
 private:
-    void timerCallback() override;
+    // A change in CurrentPreset: a restored folder, a name switched to, the flag.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const PresetDefault* findFactoryPreset (const juce::String& name) const;
     // Applies a valid factory preset and takes its name; false (and no change) for an invalid one.
     bool loadFactoryPreset (const PresetDefault& factory);
     // Loads the entry the box now shows after an arrow step.
     void loadSteppedEntry();
-    // Folder, user list and current name from root's "PresetHandler" element; false without one.
-    bool applyStateElement (const juce::XmlElement& root);
+    // Lists the folder a restored state stored (or the default when it is unusable here).
+    void takeStoredFolder();
     // folder = path when it names an existing folder, else the default folder (created).
     void useFolder (const juce::String& path);
     bool folderIsUsable() const;
-    void setCurrentName (const juce::String& name);
-    // Hands folder and current name to the processor's copy.
-    void publishState();
-    PresetBoxState currentState() const;
-    // The box's text without a modified marker that follows the loaded name.
-    juce::String entryText() const;
-    // The selected item; also while the marker hides the selection from juce::ComboBox.
-    int selectedEntry();
+    // The label juce::ComboBox shows its text in.
+    juce::Label* textField() const;
     void callLoadStarting();
     void callLoaded (const juce::String& name);
+    // Adds one item to the list, with the action that follows every pick of it.
+    void addEntry (const juce::String& text, int id);
     // The user picked the entry already loaded: loads it again while it is modified.
     void reloadIfModified();
 
-    juce::String currentName;
     juce::StringArray userNames;
     juce::OwnedArray<PresetOption> factoryPresets;
+    // The folder the list shows; CurrentPreset keeps the one the state stores.
     juce::File folder;
 
-    const PresetBoxStateLink stateLink;
+    CurrentPreset& current;
     const juce::File dataRoot;
-    PresetBoxState lastPublished;
     LoadHooks loadHooks;
-    int lastSeenVersion = -1;
+    // The restores and switches of CurrentPreset the box has followed.
+    int seenRestores = 0;
+    int seenSwitches = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetHandlerBase)
 };

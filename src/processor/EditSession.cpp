@@ -1,6 +1,9 @@
 #include "processor/EditSession.h"
 
-EditSession::EditSession (SettingsSlots::Settings s, Access a) : settings (std::move (s)), access (std::move (a)) {}
+EditSession::EditSession (SettingsSlots::Settings s, Access a, CurrentPreset& c)
+    : settings (std::move (s)), access (std::move (a)), current (c)
+{
+}
 
 EditSession::Values EditSession::readAll() const
 {
@@ -12,14 +15,14 @@ EditSession::Values EditSession::readAll() const
 
 SettingsSlots::Slot EditSession::liveSlot() const
 {
-    return { readAll(), access.presetName() };
+    return { readAll(), current.getName() };
 }
 
 EditHistory::SlotState EditSession::slotState() const
 {
     std::lock_guard<std::mutex> lock (slotLock);
     auto state = slots;
-    state.liveName = access.presetName();
+    state.liveName = current.getName();
     return state;
 }
 
@@ -33,11 +36,10 @@ void EditSession::setSlotState (const EditHistory::SlotState& state)
     }
     if (slotsMoved && access.slotsChanged)
         access.slotsChanged();
-    if (state.liveName != access.presetName())
-    {
-        access.setPresetName (state.liveName);
-        ++nameVersion;
-    }
+    if (state.liveName != current.getName())
+        current.switchTo (state.liveName);
+    // The reference may have changed with the slot.
+    updateModified();
 }
 
 // ---- recording -------------------------------------------------------------------
@@ -57,6 +59,7 @@ void EditSession::endGesture (size_t index)
     gestureStart[index].reset();
     if (addEdit (index, before, access.read (index)))
         lastGestureStep = index;
+    updateModified();
 }
 
 void EditSession::wheelTicked (size_t index, double nowMs)
@@ -121,8 +124,11 @@ void EditSession::presetLoaded (const juce::String& name)
 void EditSession::presetSaved()
 {
     const auto values = readAll();
-    std::lock_guard<std::mutex> lock (slotLock);
-    slots.liveReference = values;
+    {
+        std::lock_guard<std::mutex> lock (slotLock);
+        slots.liveReference = values;
+    }
+    updateModified();
 }
 
 // ---- A/B ---------------------------------------------------------------------------
@@ -193,6 +199,8 @@ void EditSession::apply (const Step& step, bool forward)
         access.writeAsEdit (change.index, forward ? change.after : change.before);
     if (const auto& state = forward ? step.after : step.before)
         setSlotState (*state);
+    else
+        updateModified();
 }
 
 void EditSession::dropHistoryAfterRestore()
@@ -243,7 +251,12 @@ const EditSession::Step* EditSession::nextRedo()
 
 // ---- marker ------------------------------------------------------------------------------
 
-bool EditSession::isModified() const
+void EditSession::updateModified()
+{
+    current.setModified (differsFromReference());
+}
+
+bool EditSession::differsFromReference() const
 {
     std::optional<Values> reference;
     {
@@ -285,4 +298,5 @@ void EditSession::readState (const juce::XmlElement& root)
             slots.otherReference = stored->other.values;
     }
     historyStale = true;
+    updateModified();
 }

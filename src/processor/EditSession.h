@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/CurrentPreset.h"
 #include "processor/EditHistory.h"
 #include "processor/SettingsSlots.h"
 
@@ -9,7 +10,8 @@
 
 // The session comforts of the processor, kept as long as the instance: the
 // A/B compare slots, the undo history of the plug-in's own edits and the
-// modified marker's reference (the live preset's values as loaded).
+// modified marker's reference (the live preset's values as loaded). The live
+// slot's preset name and the modified flag it works out live in CurrentPreset.
 //
 // The live slot is the parameters themselves; the other slot is stored, and
 // until the first switch or copy it follows the live one (the two are equal,
@@ -24,17 +26,16 @@ public:
     using Values = SettingsSlots::Values;
     using Step = EditHistory::Step;
 
-    // How the session reaches the parameters and the preset name.
+    // How the session reaches the parameters.
     struct Access
     {
         std::function<float (size_t)> read;                     // plain value (Gender 0 or 1)
         std::function<void (size_t, float)> writeAsEdit;        // sets it, inside a host gesture; nothing when equal
-        std::function<juce::String()> presetName;               // the live preset's name
-        std::function<void (const juce::String&)> setPresetName;
         std::function<void()> slotsChanged;                     // the stored slot or the live letter changed
     };
 
-    EditSession (SettingsSlots::Settings settings, Access access);
+    // current: the live preset's name and the modified flag; it must outlive the session.
+    EditSession (SettingsSlots::Settings settings, Access access, CurrentPreset& current);
 
     // ---- recording (message thread) -----------------------------------------
     // Around one gesture on one parameter's control (a drag, a double-click, a
@@ -73,18 +74,18 @@ public:
     const Step* nextRedo();
 
     // ---- marker (message thread) ------------------------------------------------
-    // True while a preset-held value differs from the live preset as loaded or saved.
-    bool isModified() const;
-    // Grows whenever an A/B switch, an undo or a redo gave the live slot another preset name.
-    int getNameVersion() const noexcept { return nameVersion.load(); }
-    juce::String getLivePresetName() const { return access.presetName(); }
+    // Works the modified flag out again for changes made outside the session
+    // (a control moved, the host automating); the session's own steps do so
+    // themselves. The editor calls it as it shows parameter changes.
+    void updateModified();
 
     // ---- host state (any thread) ---------------------------------------------------
     // Appends the compare element while the slots differ; nothing otherwise.
     void writeState (juce::XmlElement& root) const;
     // After the parameters took a restored state: its compare element, or
     // equal slots when it has none or a broken one. The restored values are
-    // the new reference and the history starts again: a restore is the host's.
+    // the new reference (so not modified) and the history starts again: a
+    // restore is the host's.
     void readState (const juce::XmlElement& root);
 
     const SettingsSlots::Settings& getSettings() const noexcept { return settings; }
@@ -98,9 +99,12 @@ private:
     void dropHistoryAfterRestore();
     // True when it added a step.
     bool addEdit (size_t index, float before, float after);
+    // True while a preset-held value differs from the live reference.
+    bool differsFromReference() const;
 
     const SettingsSlots::Settings settings;
     const Access access;
+    CurrentPreset& current;
 
     // Guards the slot state against a host saving or restoring on another thread.
     mutable std::mutex slotLock;
@@ -113,5 +117,4 @@ private:
     std::optional<size_t> lastGestureStep;
     // The values and slot state before the preset load under way.
     std::optional<std::pair<Values, EditHistory::SlotState>> loadStart;
-    std::atomic<int> nameVersion { 0 };
 };

@@ -2,7 +2,7 @@
 
 #include "fx/FXContext.h"
 #include "parameters/Preset.h"
-#include "parameters/PresetBoxState.h"
+#include "parameters/CurrentPreset.h"
 #include "parameters/XmlSafety.h"
 #include "processor/BasicFXProcessor.h"
 #include "processor/BoundEditor.h"
@@ -37,7 +37,7 @@ public:
           chain (std::make_unique<ChainType>())
     {
         auto& set = *chain->getParameterSet();
-        preset = std::make_unique<Record> (chain->getParameterSet(), makeValues (set, std::make_index_sequence<PresetTypeT::numParameters> {}));
+        preset = std::make_unique<Record> (chain->getParameterSet(), makeValues (set, std::make_index_sequence<PresetTypeT::numParameters> {}), currentPreset);
         preset->forEachValue ([this] (auto& value, size_t) { addParameter (&value); });
     }
 
@@ -181,8 +181,7 @@ public:
         root.setAttribute ("Bypass", bypassed ? 1 : 0);
         writeStateAttributes (root);
 
-        if (const auto box = getPresetBoxState(); ! box.isEmpty())
-            box.writeTo (root);
+        currentPreset.writeBoxElement (root);
         writeStateElements (root);
 
         copyXmlToBinary (root, destData);
@@ -201,10 +200,7 @@ public:
             bypassed = XmlSafety::readDecimalSwitch (root->getStringAttribute ("Bypass"));
 
         stateLoaded (root.get());
-
-        auto box = getPresetBoxState();
-        if (box.readFrom (*root))
-            setPresetBoxState (box);
+        currentPreset.restoreBoxElement (*root);
 
         pushAllValues();
     }
@@ -246,23 +242,9 @@ public:
         preset->forEachValue ([] (auto& value, size_t) { value.deliverPendingUiUpdate(); });
     }
 
-    PresetBoxState getPresetBoxState() const
-    {
-        std::lock_guard<std::mutex> lock (presetBoxLock);
-        return presetBoxState;
-    }
-
-    void setPresetBoxState (const PresetBoxState& state)
-    {
-        std::lock_guard<std::mutex> lock (presetBoxLock);
-        presetBoxState = state;
-        ++presetBoxStateVersion;
-    }
-
-    // Grows whenever the preset box state is set, so an open editor can notice a restore.
-    int getPresetBoxStateVersion() const noexcept { return presetBoxStateVersion.load(); }
-
     Record& getPreset() noexcept { return *preset; }
+    // The current preset's name and modified flag, and the preset box's part of the state.
+    CurrentPreset& getCurrentPreset() noexcept { return currentPreset; }
 
     bool isBypassSwitchOn() const noexcept { return bypassed; }
     void setBypassSwitch (bool on) noexcept { bypassed = on; }
@@ -302,6 +284,8 @@ protected:
     }
 
     std::atomic<bool> prepared { false };
+    // Before the record, which refers to it.
+    CurrentPreset currentPreset;
     std::unique_ptr<ChainType> chain;
     std::mutex chainLock;
     std::unique_ptr<Record> preset;
@@ -416,7 +400,4 @@ private:
 
     juce::AudioBuffer<float> doubleScratch;
     std::atomic<bool> knobsNeedConnecting { false };
-    mutable std::mutex presetBoxLock;
-    PresetBoxState presetBoxState;
-    std::atomic<int> presetBoxStateVersion { 0 };
 };

@@ -9,17 +9,10 @@
 
 Processor::Processor()
     : editorScaleSteps (EditorScaleSetting::defaultSteps),
-      session (SessionParameters::settingsOf (getPreset()), SessionParameters::accessTo (getPreset(), [this] (const juce::String& name) {
-          // The preset box shows the live slot's preset, open or not.
-          if (auto box = getPresetBoxState(); ! box.isEmpty() && box.presetName != name)
-          {
-              box.presetName = name;
-              setPresetBoxState (box);
-          }
-      }, [this] {
+      session (SessionParameters::settingsOf (getPreset()), SessionParameters::accessTo (getPreset(), [this] {
           // Not a parameter, but the project changed: the host should offer to save it.
           updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-      }))
+      }), getCurrentPreset())
 {
 }
 

@@ -19,10 +19,9 @@ SettingsSlots::Settings settingsOf (const Record& record)
     return settings;
 }
 
-// nameChanged: called after the session gave the record another preset name;
-// slotsChanged: after a switch or a copy changed what the host state keeps.
+// slotsChanged: called after a switch or a copy changed what the host state keeps.
 template <typename Record>
-EditSession::Access accessTo (Record& record, std::function<void (const juce::String&)> nameChanged, std::function<void()> slotsChanged)
+EditSession::Access accessTo (Record& record, std::function<void()> slotsChanged)
 {
     EditSession::Access access;
     access.slotsChanged = std::move (slotsChanged);
@@ -46,11 +45,6 @@ EditSession::Access accessTo (Record& record, std::function<void (const juce::St
             value.setPlainValueAndNotify (newValue, true);
             value.endChangeGesture();
         });
-    };
-    access.presetName = [&record] { return record.getName(); };
-    access.setPresetName = [&record, nameChanged = std::move (nameChanged)] (const juce::String& name) {
-        record.setName_ (name);
-        nameChanged (name);
     };
     return access;
 }

@@ -71,6 +71,24 @@ protected:
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 
+    // Picks an item of a combo box as its popup does: selects the item's ID,
+    // then runs the item's action, if it has one.
+    static void pick (juce::ComboBox& box, int itemId)
+    {
+        box.setSelectedId (itemId, juce::sendNotificationAsync);
+        for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+            if (it.getItem().itemID == itemId && it.getItem().action != nullptr)
+                juce::MessageManager::callAsync (it.getItem().action);
+    }
+
+    // Types a text into a combo box's field, as the user's edit does.
+    static void typeInto (juce::ComboBox& box, const juce::String& text)
+    {
+        for (auto* field : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (field))
+                label->setText (text, juce::sendNotification);
+    }
+
     // Writes a snapshot where the test output goes.
     static void save (const juce::Image& image, const char* name)
     {

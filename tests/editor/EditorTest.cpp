@@ -472,58 +472,61 @@ TEST_F (EditorWindow, EachGestureIsOneStep)
     EXPECT_FALSE (session.undo());
 }
 
-// The preset box reads "<name> *" while a preset-held value differs from
-// the preset as loaded; bringing the value back, undoing, reloading and
-// saving clear it, and the arrows step on from the marked preset.
+// The preset box marks its preset while a preset-held value differs from
+// the preset as loaded: the modified flag is set and the box draws the
+// marker, while its text stays the name. Bringing the value back, undoing,
+// reloading and saving clear it, and the arrows step on from the marked preset.
 TEST_F (EditorWindow, PresetBoxMarksAModifiedPreset)
 {
     open();
-    auto& box = child<juce::ComboBox> ("presetBox");
+    auto& box = child<PresetHandlerBase> ("presetBox");
+    auto& current = host.processor.getCurrentPreset();
     auto& power = child<juce::Slider> ("power");
-    const auto marked = juce::String ("MPB Female *");
-    auto shows = [&box] (const juce::String& text) { return runMessageLoopUntil ([&] { return box.getText() == text; }); };
+    auto shows = [&] (const juce::String& name, bool marked) {
+        return runMessageLoopUntil ([&] {
+            return box.getText() == name && current.isModified() == marked && box.showsModifiedMarker() == marked;
+        });
+    };
 
     box.setSelectedId (12, juce::sendNotificationAsync);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return host.value<powerIndex>().getPlainValue() == 0.69f; }));
-    ASSERT_TRUE (shows ("MPB Female"));
+    ASSERT_TRUE (shows ("MPB Female", false));
 
     dragThrough (power, { 0.75, 0.8 });
-    EXPECT_TRUE (shows (marked));
+    EXPECT_TRUE (shows ("MPB Female", true));
     dragThrough (power, { 0.7, (double) 0.69f }); // exactly back
-    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_TRUE (shows ("MPB Female", false));
     // The gains are no preset's business.
     dragThrough (child<juce::Slider> ("outputGain"), { -3.0 });
-    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_TRUE (shows ("MPB Female", false));
 
     dragThrough (power, { 0.9 });
-    ASSERT_TRUE (shows (marked));
+    ASSERT_TRUE (shows ("MPB Female", true));
     EXPECT_TRUE (editor->keyPressed (undoKey));
-    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_TRUE (shows ("MPB Female", false));
     EXPECT_TRUE (editor->keyPressed (redoKey));
-    EXPECT_TRUE (shows (marked));
+    EXPECT_TRUE (shows ("MPB Female", true));
 
     // Picking the loaded preset again loads it again.
-    box.setSelectedId (12, juce::sendNotificationAsync);
+    pick (box, 12);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<powerIndex>().getPlainValue() == 0.69f; }));
-    EXPECT_TRUE (shows ("MPB Female"));
+    EXPECT_TRUE (shows ("MPB Female", false));
 
     // The arrows step on from the marked entry, not from the list's end.
     dragThrough (child<juce::Slider> ("delay"), { 0.5 });
-    ASSERT_TRUE (shows (marked));
+    ASSERT_TRUE (shows ("MPB Female", true));
     child<juce::Button> ("next").triggerClick();
-    EXPECT_TRUE (shows ("MPB Male"));
+    EXPECT_TRUE (shows ("MPB Male", false));
 
     // Saved under a new name: that is the loaded preset now, unmarked.
     dragThrough (child<juce::Slider> ("delay"), { 0.6 });
-    ASSERT_TRUE (shows ("MPB Male *"));
-    for (auto* field : box.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (field))
-            label->setText ("My Take", juce::sendNotification);
+    ASSERT_TRUE (shows ("MPB Male", true));
+    typeInto (box, "My Take");
     child<juce::Button> ("save").triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return presetFolder().getChildFile ("My Take.preset").existsAsFile(); }));
-    EXPECT_TRUE (shows ("My Take")) << "the box keeps the name typed, unmarked";
+    EXPECT_TRUE (shows ("My Take", false)) << "the box keeps the name typed, unmarked";
     dragThrough (child<juce::Slider> ("delay"), { 0.65 });
-    EXPECT_TRUE (shows ("My Take *"));
+    EXPECT_TRUE (shows ("My Take", true));
 }
 
 // A/B keeps each slot's preset: switching shows the name B was loaded from.
@@ -543,7 +546,7 @@ TEST_F (EditorWindow, EachSlotKeepsItsPresetName)
     child<juce::Button> ("slot").triggerClick();
     EXPECT_TRUE (shows ("MPB Female"));
     EXPECT_EQ (host.value<powerIndex>().getPlainValue(), 0.69f);
-    EXPECT_EQ (host.processor.getPresetBoxState().presetName, "MPB Female");
+    EXPECT_EQ (host.processor.getCurrentPreset().getBoxState().loadedEntry, "MPB Female");
     child<juce::Button> ("slot").triggerClick();
     EXPECT_TRUE (shows ("Rap"));
     EXPECT_TRUE (editor->keyPressed (undoKey));

@@ -54,13 +54,13 @@ void writeStates (const juce::File& folder)
     applyFactoryPreset (processor, 1); // 80's: bypass flag set in the preset element
     setValue<inputGainIndex> (processor, -6.0f);
     processor.setBypassSwitch (true);
-    processor.setPresetBoxState ({ "/home/singer/.config/Hesperon/Ferolune/Presets", "80's" });
+    processor.getCurrentPreset().setBoxState ({ "/home/singer/.config/Hesperon/Ferolune/Presets", "80's" });
     writeState (processor, folder.getChildFile ("eighties-bypassed-with-box.state"));
 
     processor.setBypassSwitch (false);
     applyFactoryPreset (processor, 4); // Female Super Spacial
     setValue<outputGainIndex> (processor, 20.0f);
-    processor.getPreset().setName_ ("Name with \"quotes\" & <brackets>");
+    processor.getCurrentPreset().setName ("Name with \"quotes\" & <brackets>");
     writeState (processor, folder.getChildFile ("spacial-loud-escaped-name.state"));
 
     processor.getPreset().forEachValue ([] (auto& value, size_t) {

@@ -24,7 +24,7 @@ struct StateFixture
     StateFixture()
     {
         processor.prepareToPlay (sampleRate, blockSize);
-        processor.setPresetBoxState ({ "/tmp/ferolune-fuzz-presets", "Baseline" });
+        processor.getCurrentPreset().setBoxState ({ "/tmp/ferolune-fuzz-presets", "Baseline" });
         processor.getStateInformation (baseline);
     }
 

@@ -65,7 +65,7 @@ TEST (FactoryPresets, ApplyingOneLeavesTheGainsAlone)
     const auto root = XmlSafety::parse (juce::String (FactoryPresets::texts[1])); // "80's", Input_Gain -6
     h.processor.getPreset().applyPreset (*root);
 
-    EXPECT_EQ (h.processor.getPreset().getName(), "80's");
+    EXPECT_EQ (h.processor.getCurrentPreset().getName(), "80's");
     EXPECT_EQ (h.value<powerIndex>().getPlainValue(), 0.74f);
     EXPECT_TRUE (h.processor.getPreset().bypass.load());
     EXPECT_EQ (h.value<inputGainIndex>().getPlainValue(), 3.0f);

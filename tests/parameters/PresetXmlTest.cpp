@@ -45,7 +45,7 @@ TEST (PresetXml, StateDocumentIsExactAndRoundTripsEveryFloat)
     a.value<powerIndex>().setPlainValueAndNotify (0.74f, true);
     a.value<inputGainIndex>().setPlainValueAndNotify (-6.0f, true);
     a.value<genderIndex>().setPlainValueAndNotify (true, true);
-    a.processor.getPreset().setName_ ("Tom & \"Jerry\"");
+    a.processor.getCurrentPreset().setName ("Tom & \"Jerry\"");
     a.processor.setBypassSwitch (true);
 
     const auto block = a.saveState();
@@ -66,7 +66,7 @@ TEST (PresetXml, StateDocumentIsExactAndRoundTripsEveryFloat)
     EXPECT_EQ (b.value<powerIndex>().getPlainValue(), 0.74f);
     EXPECT_EQ (b.value<inputGainIndex>().getPlainValue(), -6.0f);
     EXPECT_TRUE (b.value<genderIndex>().getPlainValue());
-    EXPECT_EQ (b.processor.getPreset().getName(), "Tom & \"Jerry\"");
+    EXPECT_EQ (b.processor.getCurrentPreset().getName(), "Tom & \"Jerry\"");
     EXPECT_TRUE (b.processor.isBypassSwitchOn());
     EXPECT_EQ (b.saveState(), block);
 }
@@ -97,7 +97,7 @@ TEST (PresetXml, UnreadableStateChangesNothing)
 {
     ProcessorHarness h;
     h.value<powerIndex>().setPlainValueAndNotify (0.6f, true);
-    h.processor.getPreset().setName_ ("kept");
+    h.processor.getCurrentPreset().setName ("kept");
     const auto before = h.saveState();
 
     auto truncated = before;
@@ -129,7 +129,7 @@ TEST (PresetXml, ForeignRootOnlyAppliesItsBypassAttribute)
     h.loadState (wrap ("<Other Bypass=\"1\"><Ferolune Power=\"0.1\" name=\"x\"/></Other>"));
     EXPECT_TRUE (h.processor.isBypassSwitchOn());
     EXPECT_FLOAT_EQ (h.value<powerIndex>().getPlainValue(), 0.6f);
-    EXPECT_EQ (h.processor.getPreset().getName(), "");
+    EXPECT_EQ (h.processor.getCurrentPreset().getName(), "");
 
     // Without the attribute the switch keeps its value.
     h.loadState (wrap ("<Ferolune><Ferolune Power=\"0.2\"/></Ferolune>"));
@@ -140,17 +140,17 @@ TEST (PresetXml, ForeignRootOnlyAppliesItsBypassAttribute)
 TEST (PresetXml, PresetBoxPartIsKeptWithOrWithoutAnEditor)
 {
     ProcessorHarness a;
-    a.processor.setPresetBoxState ({ "/tmp/some folder", "My Take" });
+    a.processor.getCurrentPreset().setBoxState ({ "/tmp/some folder", "My Take" });
     const auto saved = a.saveState();
     EXPECT_TRUE (stateText (saved).contains ("<PresetHandler PresetFolder=\"/tmp/some folder\"><Preset Name=\"My Take\"/></PresetHandler>"));
 
     ProcessorHarness b;
     b.loadState (saved);
-    EXPECT_TRUE (b.processor.getPresetBoxState() == (PresetBoxState { "/tmp/some folder", "My Take" }));
+    EXPECT_TRUE (b.processor.getCurrentPreset().getBoxState() == (PresetBoxState { "/tmp/some folder", "My Take" }));
 
     // An older project without the element leaves the box's part alone.
     b.loadState (wrap ("<Ferolune><Ferolune Power=\"0.3\"/></Ferolune>"));
-    EXPECT_EQ (b.processor.getPresetBoxState().presetName, "My Take");
+    EXPECT_EQ (b.processor.getCurrentPreset().getBoxState().loadedEntry, "My Take");
 
     // What the element leaves out stays as it was: a missing folder would
     // otherwise drop the whole element from the next save.
@@ -164,7 +164,7 @@ TEST (PresetXml, PresetBoxPartIsKeptWithOrWithoutAnEditor)
     {
         SCOPED_TRACE (c.element);
         b.loadState (wrap (juce::String ("<Ferolune><Ferolune Power=\"0.3\"/>") + c.element + "</Ferolune>"));
-        EXPECT_TRUE (b.processor.getPresetBoxState() == c.expected);
+        EXPECT_TRUE (b.processor.getCurrentPreset().getBoxState() == c.expected);
         EXPECT_TRUE (stateText (b.saveState()).contains ("<PresetHandler"));
     }
 }

@@ -40,7 +40,7 @@ protected:
 
     FerolunePresetBox& openBox()
     {
-        box = std::make_unique<FerolunePresetBox> (processor.getPreset(), PresetBoxStateLink::to (processor), home.root);
+        box = std::make_unique<FerolunePresetBox> (processor.getPreset(), home.root);
         registerFactoryPresets (*box);
         box->factoryPresetsAdded();
         return *box;

@@ -30,7 +30,7 @@ void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
 juce::MemoryBlock stateNaming (const juce::String& folder, const juce::String& name)
 {
     Processor source;
-    source.setPresetBoxState ({ folder, name });
+    source.getCurrentPreset().setBoxState ({ folder, name });
     return stateOf (source);
 }
 } // namespace
@@ -71,9 +71,9 @@ TEST_F (PresetBoxHostState, RestoredStateReachesTheNextBox)
     // A fresh processor (a reopened project) that has never had a box.
     Processor reopened;
     restore (reopened, saved);
-    EXPECT_EQ (reopened.getPresetBoxState(), (::PresetBoxState { folder().getFullPathName(), "Mine" }));
+    EXPECT_EQ (reopened.getCurrentPreset().getBoxState(), (::PresetBoxState { folder().getFullPathName(), "Mine" }));
 
-    FerolunePresetBox reopenedBox (reopened.getPreset(), PresetBoxStateLink::to (reopened), home.root);
+    FerolunePresetBox reopenedBox (reopened.getPreset(), home.root);
     EXPECT_EQ (reopenedBox.getFolder(), folder());
     EXPECT_EQ (reopenedBox.getCurrentName(), "Mine");
     EXPECT_EQ (reopenedBox.getUserNames().joinIntoString ("|"), "Mine");
@@ -98,22 +98,22 @@ TEST_F (PresetBoxHostState, StateRestoredWhileTheBoxIsOpenReachesIt)
     EXPECT_EQ (box->getCurrentName(), "Other");
     EXPECT_EQ (box->getNumItems(), 20);
     EXPECT_EQ (box->getText(), "as typed") << "a restore leaves the text alone";
-    EXPECT_EQ (processor.getPresetBoxState().folder, otherFolder.getFullPathName());
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState().folder, otherFolder.getFullPathName());
 }
 
 TEST_F (PresetBoxHostState, StateWithoutTheElementChangesNothing)
 {
     openBox();
     choose (2);
-    const auto boxState = processor.getPresetBoxState();
+    const auto boxState = processor.getCurrentPreset().getBoxState();
 
     Processor neverOpened;
     parameter<powerIndex>().setPlainValueAndNotify (0.5f, true);
     restore (processor, stateOf (neverOpened));
-    pumpMessages (500); // longer than the box's polling interval
+    pumpMessages (50); // the restore's announcement reaches the box
 
     EXPECT_EQ (parameter<powerIndex>().getPlainValue(), 0.15f) << "the parameters were restored";
-    EXPECT_EQ (processor.getPresetBoxState(), boxState);
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState(), boxState);
     EXPECT_EQ (box->getFolder(), folder());
     EXPECT_EQ (box->getCurrentName(), "80's");
 }
@@ -129,7 +129,7 @@ TEST_F (PresetBoxHostState, StoredFolderMissingOnThisMachineFallsBackToTheDefaul
         EXPECT_EQ (box->getFolder(), folder());
         EXPECT_TRUE (folder().isDirectory());
         EXPECT_EQ (box->getCurrentName(), "Far away");
-        EXPECT_EQ (processor.getPresetBoxState().folder, folder().getFullPathName());
+        EXPECT_EQ (processor.getCurrentPreset().getBoxState().folder, folder().getFullPathName());
 
         // Also when the state arrives while the box is open.
         restore (processor, stateNaming (stored, "Still far"));
@@ -163,7 +163,7 @@ TEST_F (PresetBoxHostState, EditorStateHooksKeepOneElementInTheOldFormat)
     const auto named = juce::parseXML ("<Ferolune><PresetHandler><Preset/></PresetHandler></Ferolune>");
     box->readState (*named);
     EXPECT_EQ (box->getCurrentName(), "");
-    EXPECT_EQ (processor.getPresetBoxState().presetName, "");
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState().loadedEntry, "");
 }
 
 TEST_F (PresetBoxConcurrency, StateRestoredOnAHostThreadReachesTheOpenBox)
@@ -172,18 +172,16 @@ TEST_F (PresetBoxConcurrency, StateRestoredOnAHostThreadReachesTheOpenBox)
     const auto states = std::array<juce::MemoryBlock, 2> { stateNaming (folder().getFullPathName(), "First"),
                                                            stateNaming (folder().getFullPathName(), "Second") };
 
-    // The host restores state on its own thread while the box polls on the message thread.
+    // The host restores state on its own thread while the box follows the
+    // announcements on the message thread.
     std::thread host ([&] {
         for (int i = 0; i < 50; ++i)
             restore (processor, states[(size_t) (i % 2)]);
     });
     for (int i = 0; i < 20; ++i)
-    {
-        box->pollStoredState();
         pumpMessages (1);
-    }
     host.join();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return box->getCurrentName() == "Second"; }));
-    EXPECT_EQ (processor.getPresetBoxState().presetName, "Second");
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState().loadedEntry, "Second");
 }

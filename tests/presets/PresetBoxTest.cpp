@@ -75,7 +75,7 @@ TEST_F (PresetBox, FreshInstallCreatesTheFolderAndListsOnlyTheFactoryPresets)
         EXPECT_EQ (box->getItemText (box->indexOfItemId (ids[i])), spotChecks[i]);
     EXPECT_EQ (box->getItemText (16), "Rap");
 
-    EXPECT_EQ (processor.getPresetBoxState().folder, folder().getFullPathName());
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState().folder, folder().getFullPathName());
 }
 
 TEST_F (PresetBox, SaveWritesUnderTheSafeNameAndAppendsAnItem)
@@ -103,7 +103,7 @@ TEST_F (PresetBox, SaveWritesUnderTheSafeNameAndAppendsAnItem)
         EXPECT_TRUE (presetFile (c.saved).existsAsFile());
         EXPECT_EQ (box->getText(), c.typed) << "the box keeps what was typed";
         EXPECT_EQ (box->getCurrentName(), "") << "saving loads nothing";
-        EXPECT_EQ (processor.getPreset().getName(), c.saved);
+        EXPECT_EQ (processor.getCurrentPreset().getName(), c.saved);
         EXPECT_EQ (box->getItemText (box->indexOfItemId (c.itemId)), c.saved);
     }
 
@@ -157,7 +157,7 @@ TEST_F (PresetBox, ChoosingAUserPresetLoadsItsValuesButNeverTheGains)
     parameter<genderIndex>().setPlainValueAndNotify (false, true);
     parameter<inputGainIndex>().setPlainValueAndNotify (-7.0f, true);
     parameter<outputGainIndex>().setPlainValueAndNotify (4.0f, true);
-    processor.getPreset().setName_ ("Something else");
+    processor.getCurrentPreset().setName ("Something else");
 
     choose (20);
 
@@ -166,9 +166,9 @@ TEST_F (PresetBox, ChoosingAUserPresetLoadsItsValuesButNeverTheGains)
         EXPECT_EQ (loaded[i], saved[i]) << "parameter " << i;
     EXPECT_EQ (parameter<inputGainIndex>().getPlainValue(), -7.0f);
     EXPECT_EQ (parameter<outputGainIndex>().getPlainValue(), 4.0f);
-    EXPECT_EQ (processor.getPreset().getName(), "Mine");
+    EXPECT_EQ (processor.getCurrentPreset().getName(), "Mine");
     EXPECT_EQ (box->getCurrentName(), "Mine");
-    EXPECT_EQ (processor.getPresetBoxState().presetName, "Mine");
+    EXPECT_EQ (processor.getCurrentPreset().getBoxState().loadedEntry, "Mine");
 }
 
 TEST_F (PresetBox, ChoosingAFactoryPresetLoadsItButNotItsGains)
@@ -181,7 +181,7 @@ TEST_F (PresetBox, ChoosingAFactoryPresetLoadsItButNotItsGains)
     EXPECT_EQ (parameter<powerIndex>().getPlainValue(), 0.74f);
     EXPECT_TRUE (parameter<genderIndex>().getPlainValue() == false);
     EXPECT_EQ (parameter<inputGainIndex>().getPlainValue(), 3.0f);
-    EXPECT_EQ (processor.getPreset().getName(), "80's");
+    EXPECT_EQ (processor.getCurrentPreset().getName(), "80's");
     EXPECT_EQ (box->getCurrentName(), "80's");
 }
 
@@ -217,7 +217,7 @@ TEST_F (PresetBox, ArrowsWrapAroundAndLoadEachEntryOnce)
 
     box->selectPrevious();
     EXPECT_EQ (box->getSelectedId(), 19);
-    EXPECT_EQ (processor.getPreset().getName(), "Sertanejo Male");
+    EXPECT_EQ (processor.getCurrentPreset().getName(), "Sertanejo Male");
 
     // Right with nothing selected: item 1.
     type ("typed, not selected");
@@ -380,7 +380,7 @@ TEST_F (PresetBox, FailedSaveLeavesTheExistingFileByteForByte)
         ASSERT_TRUE (presetFile ("Keep").loadFileAsData (after));
         EXPECT_EQ (after, original);
         EXPECT_EQ (box->getText(), "Err: Could not save the preset.");
-        EXPECT_EQ (processor.getPreset().getName(), "Keep");
+        EXPECT_EQ (processor.getCurrentPreset().getName(), "Keep");
 
         // A new name that cannot be written gets no entry and leaves nothing behind.
         type ("Fresh");

@@ -68,7 +68,7 @@ void loadPreset (ProcessorHarness& host, const juce::String& name, float power, 
     element->setAttribute ("Power", (double) power);
     element->setAttribute ("Reverb", (double) reverb);
     host.processor.getPreset().applyPreset (root);
-    host.processor.getPreset().setName_ (name);
+    host.processor.getCurrentPreset().setName (name);
     session.presetLoaded (name);
 }
 
@@ -116,7 +116,7 @@ TEST (SessionUndo, EachStepSetsBackWhatItChanged)
         EXPECT_EQ (plain (host, powerIndex), want.power) << when;
         EXPECT_EQ (plain (host, reverbIndex), want.reverb) << when;
         EXPECT_EQ (session.isBLive(), want.bLive) << when;
-        EXPECT_EQ (host.processor.getPreset().getName(), juce::String (want.name)) << when;
+        EXPECT_EQ (host.processor.getCurrentPreset().getName(), juce::String (want.name)) << when;
         EXPECT_EQ (session.slotsDiffer(), want.differ) << when;
     };
 
@@ -311,7 +311,7 @@ TEST (CompareState, SlotsRoundTripThroughTheState)
     a.loadState (StateBlock::from (StateBlock::olderState));
     a.processor.getSession().switchSlots();
     drag (a, reverbIndex, 0.9f);
-    a.processor.getPreset().setName_ ("Wet");
+    a.processor.getCurrentPreset().setName ("Wet");
     const auto saved = a.saveState();
     const auto text = StateBlock::textOf (saved);
     EXPECT_TRUE (text.contains ("<Compare Live=\"B\"><A name=\"Take\" Power=\"0.7400000095367432\"")) << text;
@@ -331,7 +331,7 @@ TEST (CompareState, SlotsRoundTripThroughTheState)
 
     session.switchSlots();
     EXPECT_EQ (plain (b, reverbIndex), 0.15f);
-    EXPECT_EQ (b.processor.getPreset().getName(), "Take");
+    EXPECT_EQ (b.processor.getCurrentPreset().getName(), "Take");
     EXPECT_FALSE (session.isBLive());
 }
 
@@ -387,5 +387,33 @@ TEST (CompareState, HostileElementsOpenWithEqualSlots)
     host.processor.getSession().switchSlots();
     EXPECT_EQ (plain (host, reverbIndex), 0.9f);
     EXPECT_EQ (plain (host, inputGainIndex), -3.0f);
-    EXPECT_EQ (host.processor.getPreset().getName(), "Other");
+    EXPECT_EQ (host.processor.getCurrentPreset().getName(), "Other");
+}
+
+// An A/B switch or its undo names the preset box's entry in the state, as a
+// load through the box would, but only once a box has stored its part: a
+// project whose window was never opened keeps a state without that element.
+TEST (CompareState, SwitchesNameTheBoxEntryOnlyOnceABoxStoredItsPart)
+{
+    ProcessorHarness host;
+    auto& session = host.processor.getSession();
+    auto entryInState = [&host] {
+        const auto root = juce::AudioProcessor::getXmlFromBinary (host.saveState().getData(), (int) host.saveState().getSize());
+        const auto* handler = root->getChildByName ("PresetHandler");
+        return handler == nullptr ? juce::String ("(none)") : handler->getChildByName ("Preset")->getStringAttribute ("Name");
+    };
+
+    loadPreset (host, "Take", 0.8f, 0.3f);
+    session.switchSlots();
+    loadPreset (host, "Other", 0.2f, 0.4f);
+    session.switchSlots();
+    EXPECT_EQ (host.processor.getCurrentPreset().getName(), "Take");
+    EXPECT_EQ (entryInState(), "(none)");
+
+    host.processor.getCurrentPreset().setBoxState ({ "/tmp/presets", "Take" });
+    session.switchSlots();
+    EXPECT_EQ (host.processor.getCurrentPreset().getName(), "Other");
+    EXPECT_EQ (entryInState(), "Other");
+    ASSERT_TRUE (session.undo());
+    EXPECT_EQ (entryInState(), "Take");
 }

@@ -54,7 +54,7 @@ TEST (StateFuzz, MutatedStateBlobsNeverCrashAndInvalidOnesChangeNothing)
 {
     ProcessorHarness h;
     h.value<powerIndex>().setPlainValueAndNotify (0.42f, true);
-    h.processor.setPresetBoxState ({ "/tmp/presets", "Mine" });
+    h.processor.getCurrentPreset().setBoxState ({ "/tmp/presets", "Mine" });
     const auto seed = h.saveState();
 
     std::mt19937 random (1234);

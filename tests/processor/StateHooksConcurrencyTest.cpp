@@ -88,7 +88,7 @@ TEST_F (StateHooksConcurrency, HostThreadSavesAndRestoresWhilePresetsArePicked)
         else
             choose (1 + round % factoryPresets);
         if (round % 20 == 0)
-            pumpMessages (250); // longer than the box's polling of restored states
+            pumpMessages (50); // lets the box follow the restores announced meanwhile
     }
 
     running = false;
