@@ -6,19 +6,20 @@
 namespace
 {
 // Around each peak the gain stays flat at its lowest for this many samples to
-// either side, so that the interpolated (true) peak of the limited signal sees
-// the same gain as the samples it lies between.
-constexpr int apronSamples = 4;
-// Kept below the ceiling for the detector's finite accuracy: its interpolator
-// reads the pass band within a few hundredths of a dB, and only the four
-// points between two samples, not the peak that may lie between those.
-constexpr float safetyMarginDb = 0.05f;
+// either side, so that the waveform reconstructed between the samples near
+// the peak is scaled as the peak itself is (the interpolation's main lobes
+// lie within it).
+constexpr int apronSamples = 8;
 // After the last gain cut the gain holds, then recovers exponentially: the hold
 // bridges the gaps between the crests of a low voice (under 100 Hz), so a held
 // tone is not modulated at its own frequency; the release is slow enough not to
 // pump on speech and quick enough not to duck the next word.
 constexpr double releaseHoldSeconds = 0.01;
 constexpr double releaseSeconds = 0.08;
+// A crest that needs a gain within 0.1 dB of the held one renews the hold: the
+// crests of a steady low tone read a hair differently as they fall between the
+// samples, and a gain let up between them would modulate the tone.
+const float holdTolerance = juce::Decibels::decibelsToGain (0.1f);
 // Channels of a chunk: the processor's blocks are mono or stereo, and a few
 // more cost only stack room.
 constexpr int maxChunkChannels = 16;
@@ -45,15 +46,21 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     // samples after it was pushed and held for the apron on both sides; with the
     // detector's delay this adds up to the look-ahead.
     const auto rampLength = latency - TruePeakDetector::delaySamples - apronSamples + 1;
-    hold.prepare (rampLength + 2 * apronSamples + 1);
+    const auto holdLength = rampLength + 2 * apronSamples + 1;
+    hold.prepare (holdLength);
     ramp.assign ((size_t) rampLength, 1.0f);
+    pipelineLength = rampLength + holdLength - 1;
 
-    detector.prepare (numChannels);
-    delayLine.assign ((size_t) numChannels * (size_t) latency, 0.0f);
+    // Room for the look-ahead and for the pushes the pipeline depends on, with
+    // the detector's history before them.
+    recentLength = std::max (latency, pipelineLength + TruePeakDetector::reachBack);
+    recent.assign ((size_t) numChannels * (size_t) recentLength, 0.0f);
 
-    const auto chunk = (size_t) std::max<juce::uint32> (1, spec.maximumBlockSize);
-    peaks.assign (chunk, 0.0f);
-    gains.assign (chunk, 1.0f);
+    const auto chunk = std::max<int> (1, (int) spec.maximumBlockSize);
+    detector.prepare (numChannels, chunk);
+    peaks.assign ((size_t) chunk, 0.0f);
+    gains.assign ((size_t) chunk, 1.0f);
+    remeasured.assign ((size_t) (pipelineLength + TruePeakDetector::reachBack), 0.0f);
 
     releaseHoldSamples = (int) std::lround (releaseHoldSeconds * rate);
     releaseCoefficient = (float) std::exp (-1.0 / (releaseSeconds * rate));
@@ -63,10 +70,12 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 void RTTruePeakLimiter::reset()
 {
     detector.reset();
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
-    delayPosition = 0;
+    std::fill (recent.begin(), recent.end(), 0.0f);
+    writePosition = 0;
     resetGain();
+    ceiling = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
     historyCleared = true;
+    stale = false;
 }
 
 void RTTruePeakLimiter::resetGain() noexcept
@@ -77,6 +86,7 @@ void RTTruePeakLimiter::resetGain() noexcept
     rampPosition = 0;
     gain = 1.0f;
     holdCountdown = 0;
+    unityRun = pipelineLength;
     gainReductionDb = 0.0f;
 }
 
@@ -88,21 +98,56 @@ void RTTruePeakLimiter::listen (const juce::dsp::AudioBlock<const float>& input)
         return;
 
     historyCleared = false;
-    auto position = delayPosition;
+    stale = true;
+    auto position = writePosition;
     for (int ch = 0; ch < channels; ++ch)
     {
         const float* x = input.getChannelPointer ((size_t) ch);
-        detector.remember (ch, x, total);
-        float* line = delayLine.data() + (size_t) ch * (size_t) latency;
-        position = delayPosition;
+        float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
+        position = writePosition;
         for (int i = 0; i < total; ++i)
         {
-            line[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
-            position = position + 1 == latency ? 0 : position + 1;
+            ring[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
+            position = position + 1 == recentLength ? 0 : position + 1;
         }
     }
-    delayPosition = position;
-    resetGain();
+    writePosition = position;
+    gainReductionDb = 0.0f;
+}
+
+void RTTruePeakLimiter::remeasure (int channels) noexcept
+{
+    const auto length = (int) remeasured.size();
+    std::fill (remeasured.begin(), remeasured.end(), 0.0f);
+    detector.reset();
+    const auto start = (writePosition - length + recentLength) % recentLength;
+    const auto firstPart = std::min (length, recentLength - start);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
+        detector.raisePeaks (ch, ring + start, remeasured.data(), firstPart, ceiling);
+        detector.raisePeaks (ch, ring, remeasured.data() + firstPart, length - firstPart, ceiling);
+    }
+
+    // The first estimates saw the detector's cleared history: the pushes the
+    // pipeline depends on are the ones after them.
+    hold.reset();
+    std::fill (ramp.begin(), ramp.end(), 1.0f);
+    rampSum = (double) ramp.size();
+    rampPosition = 0;
+    auto ramped = 1.0f;
+    unityRun = 0;
+    for (int i = TruePeakDetector::reachBack; i < length; ++i)
+    {
+        const auto required = requiredGain (remeasured[(size_t) i]);
+        ramped = pushRequired (required);
+        unityRun = required < 1.0f ? 0 : unityRun + 1;
+    }
+    if (ramped <= gain)
+    {
+        gain = ramped;
+        holdCountdown = releaseHoldSamples;
+    }
 }
 
 void RTTruePeakLimiter::setCeilingDb (float dBTP)
@@ -167,10 +212,20 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
         return;
 
     historyCleared = false;
-    const auto ceiling = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
+    const auto target = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
+    if (stale || target != ceiling)
+    {
+        // Switched on after listening, or a new ceiling: what the look-ahead
+        // holds is measured against the ceiling now in force.
+        if (stale)
+            resetGain();
+        ceiling = target;
+        remeasure (channels);
+        stale = false;
+    }
+
     const auto chunk = (int) peaks.size();
     float lowest = 1.0f;
-
     const float* in[maxChunkChannels];
     float* out[maxChunkChannels];
     for (int start = 0; start < total; start += chunk)
@@ -181,14 +236,23 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
             in[ch] = input.getChannelPointer ((size_t) ch) + start;
             out[ch] = output.getChannelPointer ((size_t) ch) + start;
         }
-        runChunk (in, out, channels, length, ceiling, limit);
+        runChunk (in, out, channels, length, limit);
         lowest = std::min (lowest, *std::min_element (gains.begin(), gains.begin() + length));
     }
 
     gainReductionDb = limit ? std::max (0.0f, -20.0f * std::log10 (std::max (lowest, 1.0e-9f))) : 0.0f;
 }
 
-float RTTruePeakLimiter::nextGain (float required) noexcept
+float RTTruePeakLimiter::requiredGain (float peak) const noexcept
+{
+    if (peak <= ceiling)
+        return 1.0f;
+    // A peak too large to divide by (an overflowing interpolation) asks for silence.
+    const auto required = ceiling / peak;
+    return std::isfinite (required) ? required : 0.0f;
+}
+
+float RTTruePeakLimiter::pushRequired (float required) noexcept
 {
     const auto held = hold.push (required);
 
@@ -202,7 +266,12 @@ float RTTruePeakLimiter::nextGain (float required) noexcept
         for (auto value : ramp)
             rampSum += (double) value;
     }
-    const auto ramped = (float) (rampSum / (double) ramp.size());
+    return (float) (rampSum / (double) ramp.size());
+}
+
+float RTTruePeakLimiter::nextGain (float required) noexcept
+{
+    const auto ramped = pushRequired (required);
 
     if (ramped <= gain)
     {
@@ -211,47 +280,59 @@ float RTTruePeakLimiter::nextGain (float required) noexcept
     }
     else if (holdCountdown > 0)
     {
-        --holdCountdown;
+        if (ramped <= gain * holdTolerance)
+            holdCountdown = releaseHoldSamples;
+        else
+            --holdCountdown;
     }
     else
     {
         // Approaches the ramp from below, so the gain never exceeds what the peaks allow.
         gain = ramped + (gain - ramped) * releaseCoefficient;
+        if (ramped >= 1.0f && gain > 1.0f - 1.0e-6f)
+            gain = 1.0f;
     }
     return gain;
 }
 
 void RTTruePeakLimiter::runChunk (const float* const* input, float* const* output, int channels, int numSamples,
-                                  float ceiling, bool limit) noexcept
+                                  bool limit) noexcept
 {
     std::fill (peaks.begin(), peaks.begin() + numSamples, 0.0f);
     for (int ch = 0; ch < channels; ++ch)
-        detector.raisePeaks (ch, input[ch], peaks.data(), numSamples);
+        detector.raisePeaks (ch, input[ch], peaks.data(), numSamples, ceiling);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto peak = peaks[(size_t) i];
-        // A peak too large to divide by (an overflowing interpolation) asks for silence.
-        const auto required = peak <= ceiling ? 1.0f : (std::isfinite (ceiling / peak) ? ceiling / peak : 0.0f);
+        const auto required = requiredGain (peaks[(size_t) i]);
+        if (required == 1.0f && unityRun >= pipelineLength && gain == 1.0f)
+        {
+            // The hold and the ramp hold only unity: pushing another changes nothing.
+            gains[(size_t) i] = 1.0f;
+            continue;
+        }
         const auto g = nextGain (required);
+        unityRun = required < 1.0f ? 0 : std::min (unityRun + 1, pipelineLength);
         gains[(size_t) i] = limit ? g : 1.0f;
     }
 
     // Read the delayed sample before the new one takes its place, so in-place blocks work.
-    auto position = delayPosition;
+    auto position = writePosition;
     for (int ch = 0; ch < channels; ++ch)
     {
-        float* line = delayLine.data() + (size_t) ch * (size_t) latency;
+        float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
         const float* x = input[ch];
         float* y = output[ch];
-        position = delayPosition;
+        position = writePosition;
+        auto delayedPosition = position - latency < 0 ? position - latency + recentLength : position - latency;
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto delayed = line[position];
-            line[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
+            const auto delayed = ring[delayedPosition];
+            ring[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
             y[i] = delayed * gains[(size_t) i];
-            position = position + 1 == latency ? 0 : position + 1;
+            position = position + 1 == recentLength ? 0 : position + 1;
+            delayedPosition = delayedPosition + 1 == recentLength ? 0 : delayedPosition + 1;
         }
     }
-    delayPosition = position;
+    writePosition = position;
 }

@@ -7,12 +7,13 @@
 #include <vector>
 
 // A look-ahead limiter that keeps the true peak of its output (the peak of the
-// signal between the samples as well as on them) under a ceiling in dBTP. One
-// gain, linked across the channels, follows the peaks found by a four-times
-// oversampling detector: the audio is delayed by the look-ahead, and the gain
-// has come down to what a peak needs by the time that peak leaves the delay,
-// then recovers over about 80 ms. Below the ceiling the audio passes unchanged
-// but for the delay. Parameter 0: the ceiling in dBTP.
+// waveform a converter reconstructs, between the samples as well as on them)
+// under a ceiling in dBTP. One gain, linked across the channels, follows the
+// peaks found by the true-peak detector: the audio is delayed by the
+// look-ahead, and the gain has come down to what a peak needs by the time
+// that peak leaves the delay, stays there while a crest of the same height
+// follows within 10 ms, then recovers over about 80 ms. Below the ceiling the
+// audio passes unchanged but for the delay. Parameter 0: the ceiling in dBTP.
 //
 // Threads: process, processDelayOnly, processBypassed and reset run on the
 // audio thread; prepare only while no block runs; the ceiling may be set and
@@ -23,7 +24,7 @@ public:
     static constexpr float minimumCeilingDb = -12.0f;
     static constexpr float maximumCeilingDb = 0.0f;
     // Look-ahead in seconds: the delay the limiter adds, whatever the sample rate.
-    static constexpr double lookAheadSeconds = 0.002;
+    static constexpr double lookAheadSeconds = 0.003;
 
     RTTruePeakLimiter();
 
@@ -45,13 +46,14 @@ public:
     // detector keeps running, so limiting resumes without a jump.
     void processDelayOnly (const FXContext& context);
     // audio thread: while the limiter's output is not played (the ceiling is
-    // off), feeds the block into the look-ahead and the detector's history
-    // without detecting or limiting, so that a later process() continues the
-    // stream with a full look-ahead (the owner crossfades into it); the gain
-    // starts again from unity.
+    // off), feeds the block into the look-ahead without detecting or limiting,
+    // so that a later process() continues the stream with a full look-ahead
+    // (the owner crossfades into it): that call first measures what the
+    // look-ahead holds, so the gain is down for it when it leaves.
     void listen (const juce::dsp::AudioBlock<const float>& input) noexcept;
 
     // any thread; clamped to [-12, 0] dBTP; NaN leaves the ceiling as it was.
+    // A new ceiling also holds the audio already in the look-ahead.
     void setCeilingDb (float dBTP);
     float getCeilingDb() const noexcept { return ceilingDb.load(); }
     // Look-ahead in samples at the prepared rate; 0 before preparation.
@@ -65,12 +67,21 @@ public:
 
     // The look-ahead in samples at `rate`.
     static int lookAheadSamples (double rate) noexcept;
+    // Kept under the ceiling for the detector's measured worst-case error.
+    static constexpr float safetyMarginDb = 0.08f;
 
 private:
     void run (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, bool limit) noexcept;
-    void runChunk (const float* const* input, float* const* output, int channels, int numSamples, float ceiling, bool limit) noexcept;
+    void runChunk (const float* const* input, float* const* output, int channels, int numSamples, bool limit) noexcept;
     float nextGain (float required) noexcept;
+    // Pushes one required gain through the hold and the ramp; returns the ramp's value.
+    float pushRequired (float required) noexcept;
+    float requiredGain (float peak) const noexcept;
     void resetGain() noexcept;
+    // Measures again the recent samples the gain still depends on, against
+    // the present ceiling, and rebuilds the hold and the ramp from them; the
+    // gain comes down at once if they need it lower.
+    void remeasure (int channels) noexcept;
 
     RelaxedAtomic<float> ceilingDb { -1.0f };
     RelaxedAtomic<float> gainReductionDb { 0.0f };
@@ -83,18 +94,29 @@ private:
     double rampSum = 0.0;
     int rampPosition = 0;
 
-    // The look-ahead: one ring of `latency` samples per channel.
-    std::vector<float> delayLine;
-    int delayPosition = 0;
+    // The recent input, one ring per channel: the look-ahead (the delayed
+    // sample is `latency` back) and what remeasure() needs.
+    std::vector<float> recent;
+    int recentLength = 0;
+    int writePosition = 0;
     int latency = 0;
     int numChannels = 0;
+    // Pushes that determine the hold and the ramp: remeasure() replays them.
+    int pipelineLength = 0;
 
-    // Per-chunk scratch: the peak and the gain of every sample.
-    std::vector<float> peaks, gains;
+    // Per-chunk scratch: the peak and the gain of every sample; the peaks of a remeasurement.
+    std::vector<float> peaks, gains, remeasured;
 
+    // The linear ceiling (margin included) the pipeline's gains were made for.
+    float ceiling = 1.0f;
     float gain = 1.0f;
     int holdCountdown = 0;
     int releaseHoldSamples = 0;
     float releaseCoefficient = 0.0f;
+    // Pushes in a row that required no reduction: once the pipeline holds only
+    // those and the gain is back at unity, nothing needs computing.
+    int unityRun = 0;
     bool historyCleared = true;
+    // The ring was fed by listen(): the pipeline does not know what it holds.
+    bool stale = false;
 };

@@ -2,16 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The filters' inner loops run across eight outputs at a time; on x86-64 Linux
+// with GCC they are also built for AVX2 with FMA, chosen at load time where the
+// processor has them.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+ #define FEROLUNE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ // The eight-float vectors below never cross a call between separately built
+ // files, so the calling convention GCC warns about does not matter here.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#else
+ #define FEROLUNE_VECTOR_CLONES
+#endif
 
 namespace
 {
-// Kaiser window shape: about 80 dB of stop-band rejection.
-constexpr double kaiserBeta = 8.0;
-// The sinc's cutoff, as a fraction of the original Nyquist frequency: a little
-// above it, so that content close to Nyquist (sibilance at 44.1 kHz) reads a
-// little high rather than low; the quarter-sample phases stay within +0.5 dB
-// to 0.48 of the rate, and the half-sample phase within 0.25 dB to 0.45.
-constexpr double cutoff = 1.03;
+using Kernel = TruePeakDetector::Kernel;
+
+// Kaiser window shapes: the long filter is flat within 0.01 dB to 0.47 of the
+// rate with its images more than 70 dB down; the short one, working at twice
+// the rate on content below a quarter of it, needs far less.
+constexpr double longBeta = 8.0;
+constexpr double shortBeta = 5.0;
+// Outputs computed together by the long filter.
+constexpr int lanes = 32;
 
 double sinc (double t)
 {
@@ -21,88 +36,253 @@ double sinc (double t)
     return std::sin (x) / x;
 }
 
-double kaiser (double t, double halfWidth)
+double kaiser (double t, double halfWidth, double beta)
 {
     const auto r = t / halfWidth;
     if (std::abs (r) >= 1.0)
         return 0.0;
-    return std::cyl_bessel_i (0.0, kaiserBeta * std::sqrt (1.0 - r * r)) / std::cyl_bessel_i (0.0, kaiserBeta);
+    return std::cyl_bessel_i (0.0, beta * std::sqrt (1.0 - r * r)) / std::cyl_bessel_i (0.0, beta);
 }
+
+// A half-sample interpolator over `span` points: tap j lies j - (span/2 - 1) - 1/2
+// points from the interpolated one; unity gain at DC.
+std::vector<double> halfSampleTaps (int span, double beta)
+{
+    std::vector<double> taps ((size_t) span);
+    double sum = 0.0;
+    for (int j = 0; j < span; ++j)
+    {
+        const auto t = (double) (j - (span / 2 - 1)) - 0.5;
+        taps[(size_t) j] = sinc (t) * kaiser (t, span / 2.0, beta);
+        sum += taps[(size_t) j];
+    }
+    for (auto& tap : taps)
+        tap /= sum;
+    return taps;
+}
+
+// Where the samples and half-sample points of an output lie in the channel's
+// buffers, for output i of a block: x[b + m] is line[sampleBase + i + m] and
+// h[b + m] is halves[halfBase + i + m], b being the interval's base sample.
+constexpr int sampleBase = (TruePeakDetector::longSpan - 1) - TruePeakDetector::delaySamples;
+constexpr int halfBase = TruePeakDetector::shortSpan / 2 - TruePeakDetector::delaySamples + Kernel::pairs;
+static_assert (sampleBase >= 2 && halfBase >= 3, "the short filter reaches back into the kept history");
+
+// The half-sample point the newest sample i completes: between x[i - pairs] and x[i - pairs + 1].
+inline float halfPoint (const Kernel& k, const float* line, int i) noexcept
+{
+    const float* early = line + (TruePeakDetector::longSpan - 1) + i - Kernel::pairs;
+    float sum = 0.0f;
+    for (int j = 0; j < Kernel::pairs; ++j)
+        sum += k.half[j] * (early[-j] + early[1 + j]);
+    return sum;
+}
+
+// Eight floats, as one AVX register or two SSE ones; loads and stores need no alignment.
+typedef float Vector __attribute__ ((vector_size (32)));
+constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+
+inline Vector load (const float* p) noexcept
+{
+    Vector v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline void store (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+// Four vectors of outputs at a time, so that four independent sums hide the
+// multiply-add's latency.
+FEROLUNE_VECTOR_CLONES
+void computeHalves (const Kernel& k, const float* line, float* halves, int numSamples) noexcept
+{
+    for (int first = 0; first < numSamples; first += lanes)
+    {
+        Vector s0 {}, s1 {}, s2 {}, s3 {};
+        const float* early = line + (TruePeakDetector::longSpan - 1) + first - Kernel::pairs;
+        for (int j = 0; j < Kernel::pairs; ++j)
+        {
+            const auto c = k.half[j];
+            const float* before = early - j;
+            const float* after = early + 1 + j;
+            s0 += c * (load (before) + load (after));
+            s1 += c * (load (before + width) + load (after + width));
+            s2 += c * (load (before + 2 * width) + load (after + 2 * width));
+            s3 += c * (load (before + 3 * width) + load (after + 3 * width));
+        }
+        store (halves + first, s0);
+        store (halves + first + width, s1);
+        store (halves + first + 2 * width, s2);
+        store (halves + first + 3 * width, s3);
+    }
+}
+
+inline float thirdQuarter (const Kernel& k, const float* xs, const float* hs) noexcept
+{
+    float sum = 0.0f;
+    for (int m = 0; m < Kernel::shortTaps; ++m)
+        sum += k.thirdFromSamples[m] * xs[m] + k.thirdFromHalves[m] * hs[m + 1];
+    return sum;
+}
+
+FEROLUNE_VECTOR_CLONES
+void computeQuarters (const Kernel& k, const float* line, const float* halves, float* firsts, float* thirds,
+                      int numSamples) noexcept
+{
+    for (int first = 0; first < numSamples; first += width)
+    {
+        // x[b - 2 .. b + 3] and h[b - 3 .. b + 3] of each output.
+        const float* xs = line + sampleBase + first - 2;
+        const float* hs = halves + halfBase + first - 3;
+        Vector q1 {}, q3 {};
+        for (int m = 0; m < Kernel::shortTaps; ++m)
+        {
+            const auto x = load (xs + m);
+            q1 += k.firstFromSamples[m] * x + k.firstFromHalves[m] * load (hs + m);
+            q3 += k.thirdFromSamples[m] * x + k.thirdFromHalves[m] * load (hs + m + 1);
+        }
+        store (firsts + first, q1);
+        store (thirds + first, q3);
+    }
+}
+
+// The vertex of the parabola through three equally spaced magnitudes when the
+// middle one is the largest, else the middle one: the crest a band-limited
+// signal reaches between two interpolated points. Branch-free, for vectors.
+inline float crest (float before, float middle, float after) noexcept
+{
+    const auto curvature = 2.0f * middle - before - after;
+    const auto slope = after - before;
+    const bool isCrest = (middle >= before) & (middle >= after) & (curvature > 0.0f);
+    const auto divisor = isCrest ? 8.0f * curvature : 1.0f;
+    const auto vertex = middle + slope * slope / divisor;
+    return isCrest ? vertex : middle;
+}
+
+// thirds[-1] is the third quarter point of the interval before the block.
+FEROLUNE_VECTOR_CLONES
+void raiseToCrests (const float* line, const float* halves, const float* firsts, const float* thirds, float* peaks,
+                    int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto before = std::abs (thirds[i - 1]);
+        const auto a0 = std::abs (line[sampleBase + i]);
+        const auto a1 = std::abs (firsts[i]);
+        const auto a2 = std::abs (halves[halfBase + i]);
+        const auto a3 = std::abs (thirds[i]);
+        const auto a4 = std::abs (line[sampleBase + i + 1]);
+        const auto points = std::max (std::max (std::max (a0, a1), std::max (a2, a3)), a4);
+        const auto crests = std::max (std::max (crest (before, a0, a1), crest (a0, a1, a2)),
+                                      std::max (crest (a1, a2, a3), crest (a2, a3, a4)));
+        peaks[i] = std::max (peaks[i], std::max (points, crests));
+    }
+}
+
+int roundUp (int value, int multiple) noexcept { return (value + multiple - 1) / multiple * multiple; }
 } // namespace
 
 TruePeakDetector::TruePeakDetector()
 {
-    // Phase p estimates the signal p/4 of a sample after the sample that lies
-    // delaySamples before the newest; tap j of the history (oldest first) lies
-    // at distance j - (tapsPerPhase - 1 - delaySamples) - p/4 from that point.
-    constexpr double halfWidth = tapsPerPhase / 2.0;
-    for (int p = 1; p < oversampling; ++p)
+    const auto half = halfSampleTaps (longSpan, longBeta);
+    double halfMagnitude = 0.0;
+    for (int j = 0; j < Kernel::pairs; ++j)
     {
-        double sum = 0.0;
-        double taps[tapsPerPhase];
-        for (int j = 0; j < tapsPerPhase; ++j)
-        {
-            const auto t = (double) (j - (tapsPerPhase - 1 - delaySamples)) - (double) p / oversampling;
-            taps[j] = sinc (cutoff * t) * kaiser (t, halfWidth);
-            sum += taps[j];
-        }
-        // Unity gain at DC, so a constant signal reads its own value.
-        for (int j = 0; j < tapsPerPhase; ++j)
-            coefficients[p - 1][j] = (float) (taps[j] / sum);
+        // Pair j: the samples j before the earlier and j after the later neighbour.
+        kernel.half[j] = (float) half[(size_t) (Kernel::pairs - 1 - j)];
+        halfMagnitude += 2.0 * std::abs (half[(size_t) (Kernel::pairs - 1 - j)]);
     }
+
+    // The short filter on the doubled stream y, where y[2n] = x[n] and
+    // y[2n + 1] = h[n]: tap j of the point at b + 1/4 weighs y[2b - 5 + j], of
+    // the point at b + 3/4 y[2b - 4 + j].
+    const auto quarter = halfSampleTaps (shortSpan, shortBeta);
+    double firstMagnitude = 0.0, thirdMagnitude = 0.0;
+    for (int m = 0; m < Kernel::shortTaps; ++m)
+    {
+        kernel.firstFromSamples[m] = (float) quarter[(size_t) (2 * m + 1)];  // x[b - 2 + m]
+        kernel.firstFromHalves[m] = (float) quarter[(size_t) (2 * m)];       // h[b - 3 + m]
+        kernel.thirdFromSamples[m] = (float) quarter[(size_t) (2 * m)];      // x[b - 2 + m]
+        kernel.thirdFromHalves[m] = (float) quarter[(size_t) (2 * m + 1)];   // h[b - 2 + m]
+        firstMagnitude += std::abs (quarter[(size_t) (2 * m + 1)]) + std::abs (quarter[(size_t) (2 * m)]) * halfMagnitude;
+        thirdMagnitude += std::abs (quarter[(size_t) (2 * m)]) + std::abs (quarter[(size_t) (2 * m + 1)]) * halfMagnitude;
+    }
+    worstCaseGain = (float) std::max ({ 1.0, halfMagnitude, firstMagnitude, thirdMagnitude }) * 1.0001f;
 }
 
-void TruePeakDetector::prepare (int channels)
+void TruePeakDetector::prepare (int channels, int maxBlock)
 {
     numChannels = std::max (0, channels);
-    history.assign ((size_t) numChannels * 2 * tapsPerPhase, 0.0f);
-    positions.assign ((size_t) numChannels, 0);
+    maxBlockSize = std::max (lanes, roundUp (std::max (1, maxBlock), lanes));
+    lineLength = history + maxBlockSize;
+    halvesLength = halfHistory + maxBlockSize;
+    lines.assign ((size_t) numChannels * (size_t) lineLength, 0.0f);
+    halves.assign ((size_t) numChannels * (size_t) halvesLength, 0.0f);
+    lastQuarter.assign ((size_t) numChannels, 0.0f);
+    firsts.assign ((size_t) maxBlockSize, 0.0f);
+    thirds.assign ((size_t) maxBlockSize + 1, 0.0f);
 }
 
 void TruePeakDetector::reset() noexcept
 {
-    std::fill (history.begin(), history.end(), 0.0f);
-    std::fill (positions.begin(), positions.end(), 0);
+    std::fill (lines.begin(), lines.end(), 0.0f);
+    std::fill (halves.begin(), halves.end(), 0.0f);
+    std::fill (lastQuarter.begin(), lastQuarter.end(), 0.0f);
 }
 
-void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks, int numSamples) noexcept
+void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks, int numSamples, float threshold) noexcept
 {
-    float* twice = history.data() + (size_t) channel * 2 * tapsPerPhase;
-    int position = positions[(size_t) channel];
+    if (channel < 0 || channel >= numChannels)
+        return;
 
-    for (int i = 0; i < numSamples; ++i)
+    float* line = lines.data() + (size_t) channel * (size_t) lineLength;
+    for (int start = 0; start < numSamples; start += maxBlockSize)
     {
-        const auto x = std::isfinite (input[i]) ? input[i] : 0.0f;
-        twice[position] = x;
-        twice[position + tapsPerPhase] = x;
-        position = position + 1 == tapsPerPhase ? 0 : position + 1;
-
-        // The newest tapsPerPhase samples, oldest first.
-        const float* window = twice + position;
-        float peak = std::abs (window[tapsPerPhase - 1 - delaySamples]);
-        for (int p = 0; p < oversampling - 1; ++p)
+        const auto length = std::min (maxBlockSize, numSamples - start);
+        for (int i = 0; i < length; ++i)
         {
-            float y = 0.0f;
-            for (int j = 0; j < tapsPerPhase; ++j)
-                y += coefficients[p][j] * window[j];
-            peak = std::max (peak, std::abs (y));
+            const auto x = input[start + i];
+            line[history + i] = std::isfinite (x) ? x : 0.0f;
         }
-        peaks[i] = std::max (peaks[i], peak);
+        raiseBlock (channel, peaks + start, length, threshold);
+        // The last samples become the history of the next block.
+        std::memmove (line, line + length, sizeof (float) * (size_t) history);
     }
-
-    positions[(size_t) channel] = position;
 }
 
-void TruePeakDetector::remember (int channel, const float* input, int numSamples) noexcept
+void TruePeakDetector::raiseBlock (int channel, float* peaks, int numSamples, float threshold) noexcept
 {
-    float* twice = history.data() + (size_t) channel * 2 * tapsPerPhase;
-    int position = positions[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
+    const float* line = lines.data() + (size_t) channel * (size_t) lineLength;
+    float* halvesOfChannel = halves.data() + (size_t) channel * (size_t) halvesLength;
+    auto& quarterBefore = lastQuarter[(size_t) channel];
+
+    float largest = 0.0f;
+    for (int i = 0; i < history + numSamples; ++i)
+        largest = std::max (largest, std::abs (line[i]));
+
+    if (largest == 0.0f)
     {
-        const auto x = std::isfinite (input[i]) ? input[i] : 0.0f;
-        twice[position] = x;
-        twice[position + tapsPerPhase] = x;
-        position = position + 1 == tapsPerPhase ? 0 : position + 1;
+        // Digital silence: so are the points between its samples.
+        std::fill (halvesOfChannel + halfHistory, halvesOfChannel + halfHistory + numSamples, 0.0f);
+        quarterBefore = 0.0f;
     }
-    positions[(size_t) channel] = position;
+    else if (largest * worstCaseGain * fitHeadroom < threshold)
+    {
+        // No point between these samples can reach the threshold: only what
+        // the next block's first intervals need is computed.
+        for (int i = std::max (0, numSamples - halfHistory); i < numSamples; ++i)
+            halvesOfChannel[halfHistory + i] = halfPoint (kernel, line, i);
+        const auto last = numSamples - 1;
+        quarterBefore = thirdQuarter (kernel, line + sampleBase + last - 2, halvesOfChannel + halfBase + last - 3);
+    }
+    else
+    {
+        computeHalves (kernel, line, halvesOfChannel + halfHistory, numSamples);
+        thirds[0] = quarterBefore;
+        computeQuarters (kernel, line, halvesOfChannel, firsts.data(), thirds.data() + 1, numSamples);
+        raiseToCrests (line, halvesOfChannel, firsts.data(), thirds.data() + 1, peaks, numSamples);
+        quarterBefore = thirds[(size_t) numSamples];
+    }
+
+    std::memmove (halvesOfChannel, halvesOfChannel + numSamples, sizeof (float) * (size_t) halfHistory);
 }

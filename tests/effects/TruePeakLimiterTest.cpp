@@ -2,13 +2,17 @@
 #include "FailureDump.h"
 #include "Levels.h"
 #include "PeakSignals.h"
+#include "ReferenceTruePeak.h"
 #include "TestSignals.h"
 #include "TruePeak.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
+#include <map>
+#include <random>
 
 namespace
 {
@@ -96,6 +100,134 @@ SineFit fitSine (const juce::AudioBuffer<float>& buffer, int channel, int first,
     fit.thdPlusNoise = std::sqrt (residual / (end - first)) / (fit.amplitude / std::sqrt (2.0));
     return fit;
 }
+
+// Mono signals that put the most between their samples, most of them starting
+// from silence and all ending in 10 ms of it, scaled so that their samples
+// peak `overDb` over the ceiling.
+enum class Hard
+{
+    PastAThird,      // a tone gliding past fs/3, starting abruptly after silence
+    PastTwoFifths,   // the same past 2fs/5
+    NearBandEdge,    // the same from 0.46 to 0.47 of the rate
+    NoiseBursts,     // white noise in 20 ms bursts between silences
+    Pulses,          // band-limited pulses at fractional positions, alternating in sign
+    Square,          // a naive 997 Hz square wave
+    Speech,          // voiced syllables with fricative bursts
+    StepsUp,         // a tone near 0.43 of the rate 9 dB under its peak, stepping up to it every 10 ms
+    LowBursts        // bursts of three periods of 300 Hz from silence
+};
+
+const char* nameOf (Hard kind)
+{
+    switch (kind)
+    {
+        case Hard::PastAThird: return "tone past fs/3";
+        case Hard::PastTwoFifths: return "tone past 2fs/5";
+        case Hard::NearBandEdge: return "tone near 0.47 fs";
+        case Hard::NoiseBursts: return "noise bursts";
+        case Hard::Pulses: return "band-limited pulses";
+        case Hard::Square: return "square";
+        case Hard::Speech: return "speech-like";
+        case Hard::StepsUp: return "tone stepping up";
+        case Hard::LowBursts: return "low bursts";
+    }
+    return "";
+}
+
+constexpr Hard hardSignals[] = { Hard::PastAThird, Hard::PastTwoFifths, Hard::NearBandEdge, Hard::NoiseBursts,
+                                 Hard::Pulses, Hard::Square, Hard::Speech, Hard::StepsUp, Hard::LowBursts };
+
+// A tone whose frequency glides from `from` to `to` (in cycles per sample) after 5 ms of silence.
+void glide (std::vector<double>& x, double rate, double from, double to)
+{
+    const auto silence = samplesOf (0.005, rate);
+    double phase = 0.3;
+    for (int i = silence; i < (int) x.size(); ++i)
+    {
+        const auto cycles = from + (to - from) * (i - silence) / (double) (x.size() - (size_t) silence);
+        x[(size_t) i] = std::sin (phase);
+        phase += TestSignals::twoPi * cycles;
+    }
+}
+
+juce::AudioBuffer<float> makeHard (Hard kind, double rate, double seconds, float ceilingDb, float overDb)
+{
+    const auto samples = samplesOf (seconds, rate);
+    std::vector<double> x ((size_t) samples, 0.0);
+    std::mt19937 random (5);
+    switch (kind)
+    {
+        case Hard::PastAThird: glide (x, rate, 0.331, 0.336); break;
+        case Hard::PastTwoFifths: glide (x, rate, 0.398, 0.402); break;
+        case Hard::NearBandEdge: glide (x, rate, 0.46, 0.47); break;
+        case Hard::NoiseBursts:
+        {
+            std::normal_distribution<double> noise (0.0, 1.0);
+            const auto period = samplesOf (0.035, rate), burst = samplesOf (0.02, rate);
+            for (int i = 0; i < samples; ++i)
+                if (i % period >= period - burst)
+                    x[(size_t) i] = noise (random);
+            break;
+        }
+        case Hard::Pulses:
+        {
+            std::uniform_real_distribution<double> fraction (0.0, 1.0);
+            const auto spacing = samplesOf (0.004, rate);
+            double sign = 1.0;
+            for (int centre = spacing; centre + 64 < samples; centre += spacing, sign = -sign)
+            {
+                const auto at = centre + fraction (random);
+                for (int i = centre - 48; i <= centre + 48; ++i)
+                {
+                    const auto t = i - at;
+                    const auto r = t / 48.0;
+                    const auto pulse = t == 0.0 ? 1.0 : std::sin (0.94 * juce::MathConstants<double>::pi * t) / (0.94 * juce::MathConstants<double>::pi * t);
+                    x[(size_t) i] += sign * pulse * std::cos (0.5 * juce::MathConstants<double>::pi * r) * std::cos (0.5 * juce::MathConstants<double>::pi * r);
+                }
+            }
+            break;
+        }
+        case Hard::Square:
+            for (int i = 0; i < samples; ++i)
+                x[(size_t) i] = TestSignals::sineAt (997.0, rate, i) >= 0.0 ? 1.0 : -1.0;
+            break;
+        case Hard::Speech: x = PeakSignals::speechLike (samples, rate, 1.0); break;
+        case Hard::StepsUp:
+        {
+            // The gain comes down for each step while the tone already plays
+            // loud: only a gain flat around the step's first crests, and on
+            // time, holds them.
+            const auto period = samplesOf (0.01, rate);
+            for (int i = 0; i < samples; ++i)
+                x[(size_t) i] = std::sin (TestSignals::twoPi * 0.469 * i + 0.2) * (i % period < period / 2 ? 0.2 : 1.0);
+            break;
+        }
+        case Hard::LowBursts:
+        {
+            // The gain ramps down over the rising first quarter period: the
+            // first crest is held only if the gain is flat around it.
+            const auto period = samplesOf (0.02, rate);
+            for (int i = 0; i < samples; ++i)
+                if (i % period < samplesOf (0.01, rate))
+                    x[(size_t) i] = TestSignals::sineAt (300.0, rate, i % period);
+            break;
+        }
+    }
+
+    // Silence at the end too, so the limiter's output plays what it holds
+    // rather than stopping in the middle of a tone (whose waveform would ring
+    // on past a cut the limiter never saw).
+    std::fill (x.end() - samplesOf (0.01, rate), x.end(), 0.0);
+
+    double largest = 0.0;
+    for (auto v : x)
+        largest = std::max (largest, std::abs (v));
+    const auto scale = std::pow (10.0, (ceilingDb + overDb) / 20.0) / largest;
+    juce::AudioBuffer<float> buffer (1, samples);
+    for (int i = 0; i < samples; ++i)
+        buffer.setSample (0, i, (float) (x[(size_t) i] * scale));
+    return buffer;
+}
 } // namespace
 
 // Whatever lies between the samples, the output's true peak, as a BS.1770
@@ -125,11 +257,11 @@ TEST (TruePeakLimiter, TruePeakStaysUnderTheCeiling)
 }
 
 // Under the ceiling the output is the input, delayed by the reported latency,
-// which is the 2 ms look-ahead at every rate.
+// which is the 3 ms look-ahead at every rate.
 TEST (TruePeakLimiter, BelowTheCeilingOnlyDelays)
 {
     struct Case { double rate; int latency; };
-    for (auto c : { Case { 44100.0, 88 }, Case { 48000.0, 96 }, Case { 96000.0, 192 } })
+    for (auto c : { Case { 44100.0, 132 }, Case { 48000.0, 144 }, Case { 96000.0, 288 }, Case { 192000.0, 576 } })
     {
         SCOPED_TRACE (c.rate);
         PreparedLimiter limiter (c.rate, -1.0f);
@@ -208,4 +340,96 @@ TEST (TruePeakLimiter, CeilingIsKeptInItsRange)
     EXPECT_EQ (limiter.getParameter (0), -6.0f);
     EXPECT_EQ (limiter.getParameter (1), 0.0f);
     EXPECT_EQ (limiter.getNumParameters(), 1);
+}
+
+// The waveform a converter reconstructs from the output (a 16-times reference
+// meter) stays at or under the ceiling on the signals that put the most
+// between their samples, at every supported rate: tones at the sine's worst
+// phases and at the band edge, bursts and pulses starting from silence,
+// square waves and speech, 6 dB and 12 dB over the ceiling.
+TEST (TruePeakLimiter, ReconstructedWaveformStaysUnderTheCeiling)
+{
+    std::map<Hard, double> closest;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float ceiling : { -1.0f, -6.0f })
+            for (auto kind : hardSignals)
+                for (float over : { 6.0f, 12.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << nameOf (kind) << " at " << rate << " Hz, ceiling " << ceiling << ", " << over << " dB over");
+                    PreparedLimiter limiter (rate, ceiling, 1);
+                    auto signal = makeHard (kind, rate, 0.12, ceiling, over);
+                    limiter.run (signal);
+                    const auto peak = ReferenceTruePeak::measureDb (signal);
+                    EXPECT_LE (peak, ceiling + 0.02);
+                    const auto distance = peak - ceiling;
+                    closest[kind] = closest.count (kind) > 0 ? std::max (closest[kind], distance) : distance;
+                    if (peak > ceiling + 0.02)
+                        FailureDump::writeWav ("limiterOverReconstructed", signal, rate);
+                }
+    for (const auto& [kind, distance] : closest)
+        std::cout << nameOf (kind) << ": highest true peak " << distance << " dB from the ceiling\n";
+}
+
+// Low notes with periods that are no whole number of samples, 6 dB over the
+// ceiling: the gain holds between their crests instead of letting up and
+// coming down again at the tone's rate, so the held tone stays clean.
+TEST (TruePeakLimiter, LowTonesAreNotModulated)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (double frequency : { 50.3, 71.7, 99.1, 149.3 })
+        {
+            SCOPED_TRACE (testing::Message() << frequency << " Hz at " << rate << " Hz");
+            PreparedLimiter limiter (rate, -1.0f, 1);
+            juce::AudioBuffer<float> tone (1, samplesOf (1.2, rate));
+            TestSignals::fillSinePrecise (tone, frequency, rate, std::pow (10.0, 5.0 / 20.0));
+            limiter.run (tone);
+
+            const auto window = samplesOf (0.2, rate);
+            for (int first = samplesOf (0.4, rate); first + window <= tone.getNumSamples(); first += window)
+            {
+                const auto fit = fitSine (tone, 0, first, first + window, frequency, rate);
+                EXPECT_LT (fit.thdPlusNoise, 0.001) << "window from " << first;
+                EXPECT_NEAR (Levels::toDb (fit.amplitude), -1.0, 0.25) << "window from " << first;
+            }
+        }
+}
+
+// A ceiling lowered while the limiter works holds from the next sample out:
+// what was already in the look-ahead is measured against the new ceiling.
+TEST (TruePeakLimiter, LoweredCeilingHoldsWhatIsInTheLookAhead)
+{
+    for (double rate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        PreparedLimiter limiter (rate, -1.0f, 1);
+        auto signal = makeHard (Hard::Speech, rate, 0.5, -1.0f, 6.0f);
+        const auto change = samplesOf (0.25, rate) / blockSize * blockSize;
+        juce::AudioBuffer<float> before (signal.getArrayOfWritePointers(), 1, 0, change);
+        juce::AudioBuffer<float> after (signal.getArrayOfWritePointers(), 1, change, signal.getNumSamples() - change);
+        limiter.run (before);
+        limiter.stage.setCeilingDb (-6.0f);
+        limiter.run (after);
+        // From a few samples on, past the waveform's crossing from the old level.
+        EXPECT_LE (ReferenceTruePeak::measureDb (signal, change + 8), -6.0 + 0.02);
+    }
+}
+
+// Switched on after listening while off, the limiter plays its look-ahead
+// already held: the first samples out stay under the ceiling.
+TEST (TruePeakLimiter, SwitchedOnAfterListeningHoldsTheLookAhead)
+{
+    constexpr double rate = 48000.0;
+    PreparedLimiter limiter (rate, -1.0f, 1);
+    auto loud = makeHard (Hard::Speech, rate, 0.3, -1.0f, 9.0f);
+    const auto split = samplesOf (0.15, rate) / blockSize * blockSize;
+    juce::AudioBuffer<float> listened (loud.getArrayOfWritePointers(), 1, 0, split);
+    limiter.stage.listen (juce::dsp::AudioBlock<const float> (listened));
+    EXPECT_EQ (limiter.getGainReductionDb(), 0.0f);
+
+    juce::AudioBuffer<float> played (loud.getArrayOfWritePointers(), 1, split, loud.getNumSamples() - split);
+    limiter.run (played);
+    // The output starts with the delayed end of what was listened to, at once held.
+    const auto peak = ReferenceTruePeak::measureDb (played, 8);
+    EXPECT_LE (peak, -1.0 + 0.02);
+    EXPECT_GT (peak, -1.0 - 1.0);
 }
