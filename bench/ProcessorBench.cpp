@@ -17,6 +17,7 @@ enum Setting
     allButReverb = 2,   // every macro at 1 except Reverb 0: the chain without the reverb stage
     defaultsButReverb = 3, // every control at its default except Reverb 0
     defaultsWithCeiling = 4, // every control at its default, the output ceiling on at -1 dBTP
+    macrosAtZero = 5,   // every macro at 0 (Gender off, gains 0 dB, ceiling off)
 };
 
 // A harmonic tone with vibrato and noise: keeps every stage (de-esser, compressor) busy.
@@ -53,6 +54,9 @@ void processBlock (benchmark::State& state)
     if (setting == macrosAtOne || setting == allButReverb)
         for (int i = 0; i < 8; ++i)
             processor.getParameters()[i]->setValue (1.0f);
+    if (setting == macrosAtZero)
+        for (int i = 0; i < 8; ++i)
+            processor.getParameters()[i]->setValue (0.0f);
     if (reverbOff)
         processor.getParameters()[reverbIndex]->setValue (0.0f);
     if (setting == defaultsWithCeiling)
@@ -167,4 +171,12 @@ BENCHMARK (processBlock)
 BENCHMARK (ceilingStage)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 48000 }, { 32, 64, 512 } })
+    ->Unit (benchmark::kMicrosecond);
+
+// Every macro at 0: the stages run at their lightest, so work done once per
+// block (the frame, the meters, the hooks) weighs most in block 32 against 1024.
+BENCHMARK (processBlock)
+    ->Name ("processBlockMacrosAtZero")
+    ->ArgNames ({ "rate", "block", "channels", "setting" })
+    ->ArgsProduct ({ { 48000 }, { 32, 1024 }, { 2 }, { macrosAtZero } })
     ->Unit (benchmark::kMicrosecond);
