@@ -158,8 +158,8 @@ constexpr double settledSeconds = 0.25;
 // within one, or across a boundary: no sample step beyond 1.5 times the
 // tone's own largest, the level never below -6 dB for longer than a fade,
 // and between the switches the output is the tone, delayed by the reported
-// latency while on. The tones: a low one, one whose delayed copy is in
-// opposite phase (the fade's deepest dip), and 440 Hz.
+// latency while on. The tones: a low one, one whose copy delayed by a 2 ms
+// look-ahead is in opposite phase (the fade's deepest dip), and 440 Hz.
 TEST (CeilingSwitching, ATonePassesEverySwitchWithoutStepOrGap)
 {
     struct Setup { double rate; int block; };
