@@ -65,8 +65,6 @@ void CeilingControl::refresh()
     if (ceiling != shown || caption.getText().isEmpty())
     {
         shown = ceiling;
-        if (ceiling.has_value())
-            lastOn = *ceiling;
         caption.setText (captionFor (ceiling, language), juce::dontSendNotification);
         button.setToggleState (ceiling.has_value(), juce::dontSendNotification);
     }
@@ -96,7 +94,7 @@ void CeilingControl::resized()
 
 void CeilingControl::toggle()
 {
-    source.write (source.read().has_value() ? std::nullopt : std::optional<float> (lastOn));
+    source.write (source.read().has_value() ? std::nullopt : std::optional<float> (source.switchBackValue()));
     refresh();
 }
 
@@ -112,7 +110,7 @@ void CeilingControl::nudge (float decibels)
 void CeilingControl::mouseDown (const juce::MouseEvent&)
 {
     dragged = false;
-    dragStart = source.read().value_or (lastOn);
+    dragStart = source.read().value_or (source.switchBackValue());
 }
 
 void CeilingControl::mouseDrag (const juce::MouseEvent& e)

@@ -10,7 +10,8 @@
 // The top bar's output ceiling control: a text button in the editor's button
 // look that reads "CEIL -1.0" or "CEIL OFF", and a small lamp beside it that
 // lights while the ceiling turns the output down. A click switches the
-// ceiling off, or on at the last value it had (-1.0 dBTP at first). While
+// ceiling off, or on at the value the processor keeps for that (the last one
+// in effect, -1.0 dBTP at first; it outlives the editor). While
 // on, dragging up or down, the mouse wheel and the arrow keys move it in
 // steps of 0.1 dB (1 dB with Shift); a double-click returns it to -1.0.
 // message thread
@@ -22,6 +23,7 @@ public:
         std::function<std::optional<float>()> read;        // the ceiling in dBTP, or none while off
         std::function<void (std::optional<float>)> write;  // sets it
         std::function<float()> gainReductionDb;            // the ceiling's current gain reduction
+        std::function<float()> switchBackValue;            // the ceiling a click switches on to
     };
 
     CeilingControl (Source source, EditorLanguage language, const juce::Font& font);
@@ -60,7 +62,6 @@ private:
     EditorLanguage language;
     DenseImageButton button;
     juce::Label caption;
-    float lastOn = OutputCeiling::firstDb;
     float dragStart = OutputCeiling::firstDb;
     bool dragged = false;
     bool lampLit = false;

@@ -238,7 +238,8 @@ void Editor::setUpCeiling()
     auto& p = processorRef;
     CeilingControl::Source source { [&p] { return p.getOutputCeiling(); },
                                     [&p] (std::optional<float> dBTP) { p.setOutputCeiling (dBTP); },
-                                    [&p] { return p.getCeilingGainReductionDb(); } };
+                                    [&p] { return p.getCeilingGainReductionDb(); },
+                                    [&p] { return p.getOutputCeilingSwitchBackDb(); } };
     ceiling = std::make_unique<CeilingControl> (std::move (source), getLanguage(), *font);
     ceiling->setComponentID ("ceilingControl");
     addAndMakeVisible (*ceiling);

@@ -1,24 +1,6 @@
 #include "processor/InputGain.h"
 
-#include <cstdint>
-#include <cstring>
-
-namespace
-{
-// Exponent bits all set: an infinity or a NaN. Tested on the bits, so the
-// check holds under any floating-point optimisation and vectorises.
-constexpr std::uint32_t exponentMask = 0x7f800000u;
-
-inline float finiteOrZero (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    const std::uint32_t keep = (bits & exponentMask) == exponentMask ? 0u : ~0u;
-    bits &= keep;
-    std::memcpy (&x, &bits, sizeof bits);
-    return x;
-}
-} // namespace
+#include "processor/FiniteSample.h"
 
 void applyInputGain (const juce::dsp::AudioBlock<float>& block, float gain) noexcept
 {

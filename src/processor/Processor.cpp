@@ -25,69 +25,34 @@ juce::AudioProcessorEditor* Processor::createEditor()
 
 double Processor::getTailLengthSeconds() const
 {
-    const auto rate = preparedRate.load();
-    const auto lookAhead = ceilingOn.load() && rate > 0.0 ? ceilingLatency.load() / rate : 0.0;
-    return VocalProcessChain::tailSeconds (rate) + lookAhead;
+    return VocalProcessChain::tailSeconds (preparedRate.load()) + ceiling.getTailSeconds();
 }
 
 std::optional<float> Processor::getOutputCeiling() const
 {
-    if (! ceilingOn.load())
-        return std::nullopt;
-    return ceilingLimiter.getCeilingDb();
+    return ceiling.getCeiling();
 }
 
 void Processor::setOutputCeiling (std::optional<float> dBTP)
 {
-    applyOutputCeiling (dBTP, true);
+    // Not a parameter, but the project changed: the host should offer to save it.
+    if (ceiling.setCeiling (dBTP))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-void Processor::applyOutputCeiling (std::optional<float> dBTP, bool userChange)
+float Processor::getOutputCeilingSwitchBackDb() const noexcept
 {
-    const auto before = getOutputCeiling();
-    const auto ceiling = OutputCeiling::normalise (dBTP);
-    if (ceiling.has_value())
-        ceilingLimiter.setCeilingDb (*ceiling);
-    ceilingOn.store (ceiling.has_value(), std::memory_order_release);
-
-    publishLatency();
-    if (userChange && before != ceiling)
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    return ceiling.getSwitchBackDb();
 }
 
 float Processor::getCeilingGainReductionDb() const noexcept
 {
-    return ceilingOn.load() ? ceilingLimiter.getGainReductionDb() : 0.0f;
-}
-
-void Processor::publishLatency()
-{
-    std::lock_guard<std::mutex> lock (latencyLock);
-    setLatencySamples (ceilingOn.load() ? ceilingLatency.load() : 0);
-}
-
-void Processor::runCeiling (FXContext& context, bool bypassedBlock)
-{
-    if (! ceilingOn.load (std::memory_order_acquire))
-    {
-        ceilingRunning = false;
-        return;
-    }
-    // Switched on since the last block: what the look-ahead holds is stale.
-    if (! ceilingRunning)
-    {
-        ceilingLimiter.reset();
-        ceilingRunning = true;
-    }
-    if (bypassedBlock)
-        ceilingLimiter.processDelayOnly (context);
-    else
-        ceilingLimiter.process (context);
+    return ceiling.getGainReductionDb();
 }
 
 void Processor::postChain (FXContext& context)
 {
-    runCeiling (context, false);
+    ceiling.process (context, false);
 }
 
 void Processor::stateLoaded (juce::XmlElement* root)
@@ -95,7 +60,7 @@ void Processor::stateLoaded (juce::XmlElement* root)
     // A foreign root leaves the ceiling alone, as it leaves the parameters.
     if (root != nullptr && root->hasTagName (getStateTagName()))
     {
-        applyOutputCeiling (OutputCeiling::read (*root), false);
+        ceiling.restoreCeiling (OutputCeiling::read (*root));
         setEditorScale (EditorScaleSetting::read (*root));
         ++editorScaleRestores;
         session.readState (*root);
@@ -109,7 +74,7 @@ void Processor::writeStateElements (juce::XmlElement& root)
 
 void Processor::writeStateAttributes (juce::XmlElement& root)
 {
-    OutputCeiling::write (root, getOutputCeiling());
+    OutputCeiling::write (root, ceiling.getCeiling());
     EditorScaleSetting::write (root, getEditorScale());
 }
 
@@ -128,11 +93,7 @@ void Processor::postPrepare (bool)
     preparedRate = (double) sampleRate;
 
     // The ceiling survives a rebuild; its look-ahead follows the new rate.
-    ceilingLimiter.sampleRate = sampleRate;
-    ceilingLimiter.prepare ({ (double) sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
-    ceilingRunning = false;
-    ceilingLatency = ceilingLimiter.getLatencySamples();
-    publishLatency();
+    ceiling.prepare ((double) sampleRate, blockSize, numChannels);
 
     auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
     inputGainParameter.setCallback ([this] (float decibels) {
@@ -163,7 +124,7 @@ void Processor::preBypass (FXContext& context)
 void Processor::postBypass (FXContext& context)
 {
     // The host compensates the reported latency also while the plug-in is bypassed.
-    runCeiling (context, true);
+    ceiling.process (context, true);
     outputLevel = 0.0f;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "chain/VocalProcessChain.h"
-#include "effects/RTTruePeakLimiter.h"
 #include "processor/EditSession.h"
 #include "processor/FXProcessor.h"
+#include "processor/OutputCeilingStage.h"
 
 #include <optional>
 
 // The plug-in's processor: the generic frame with the input gain, the two
-// level meters and the optional output ceiling (a true-peak limiter after the
+// level meters and the optional output ceiling (OutputCeilingStage, after the
 // chain) filled in.
 class Processor final : public FXProcessor<VocalProcessChain, FerolunePresetType>
 {
@@ -30,8 +30,10 @@ public:
     std::optional<float> getOutputCeiling() const;
     // Not on the audio thread. Clamps to [-12, 0] dBTP and rounds to 0.1 dB (NaN
     // switches it off); reports the look-ahead as latency while on, 0 while
-    // off, and tells the host.
+    // off, and tells the host. While audio plays the switch crossfades.
     void setOutputCeiling (std::optional<float> dBTP);
+    // The ceiling the next switch on turns to: the last one in effect (-1.0 at first); any thread.
+    float getOutputCeilingSwitchBackDb() const noexcept;
     // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
     float getCeilingGainReductionDb() const noexcept;
 
@@ -66,26 +68,8 @@ private:
     // Sample rate of the last preparation (0 before), for the tail length.
     RelaxedAtomic<double> preparedRate { 0.0 };
 
-    // audio thread, chain lock held: limits a processed block, or only delays
-    // a bypassed one, while the ceiling is on.
-    void runCeiling (FXContext& context, bool bypassedBlock);
-    // Not on the audio thread: sets the ceiling and the latency; a user's
-    // change also marks the project as changed, a restored state does not.
-    void applyOutputCeiling (std::optional<float> dBTP, bool userChange);
-    // Not on the audio thread: the latency the host should compensate.
-    void publishLatency();
-
-    // Prepared with the chain whether on or off, so switching it never allocates.
-    RTTruePeakLimiter ceilingLimiter;
-    // Written by control threads, read by the audio thread once per block.
-    std::atomic<bool> ceilingOn { false };
-    // The limiter's look-ahead at the prepared rate; written under the chain lock.
-    RelaxedAtomic<int> ceilingLatency { 0 };
-    // audio thread (and preparation), under the chain lock: the limiter ran in
-    // the last block, so its history belongs to this stream.
-    bool ceilingRunning = false;
-    // Serialises the control threads' latency updates; never taken by the audio thread.
-    std::mutex latencyLock;
+    // The output ceiling's limiter, switch, switch-back value, latency and crossfade.
+    OutputCeilingStage ceiling { *this };
 
     // The editor's size in 5 x 3 px steps (see EditorScaleSetting).
     std::atomic<int> editorScaleSteps;

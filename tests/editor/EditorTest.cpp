@@ -340,7 +340,8 @@ TEST_F (EditorWindow, ButtonsDriveThePresetBox)
 
 // The output ceiling control: a click switches the ceiling on at -1.0 dBTP
 // and off again, the arrow keys and a double-click set it, it shows a value
-// set anywhere else, and its lamp lights while the output is turned down.
+// set anywhere else, and its lamp lights while the output is turned down; the
+// value a click switches back on to outlives the editor.
 TEST_F (EditorWindow, CeilingControlSwitchesStepsAndLights)
 {
     open();
@@ -384,6 +385,13 @@ TEST_F (EditorWindow, CeilingControlSwitchesStepsAndLights)
     EXPECT_EQ (child<CeilingControl> ("ceilingControl").getCaption().getText(), juce::String::fromUTF8 ("TETO \xe2\x88\x92" "6.0"));
     host.processor.setOutputCeiling (std::nullopt);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return child<CeilingControl> ("ceilingControl").getCaption().getText() == "TETO DESL"; }));
+
+    // Closed and opened again while off, a click still switches on at the value last used.
+    editor.reset();
+    open();
+    child<CeilingControl> ("ceilingControl").getButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return host.processor.getOutputCeiling().has_value(); }));
+    EXPECT_EQ (host.processor.getOutputCeiling(), std::optional<float> (-6.0f));
 }
 
 namespace
