@@ -1,7 +1,6 @@
 // Whole-plug-in cost: Processor::processBlock on a vocal-like signal, reported
 // as CPU seconds per second of audio ("cpu/audio"; 0.01 = 1 % of one core).
 #include "convolution/RTSingleReverb.h"
-#include "effects/RTTruePeakLimiter.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -118,37 +117,6 @@ void reverbStage (benchmark::State& state)
     state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// The output ceiling's limiter alone (stereo) on the voice driven 12 dB over
-// its -1 dBTP ceiling, so that it limits all the time.
-void ceilingStage (benchmark::State& state)
-{
-    const auto rate = (double) state.range (0);
-    const auto block = (int) state.range (1);
-    RTTruePeakLimiter limiter;
-    limiter.sampleRate = (float) rate;
-    limiter.prepare ({ rate, (juce::uint32) block, 2 });
-    limiter.setCeilingDb (-1.0f);
-
-    juce::AudioBuffer<float> source (2, (int) rate), buffer (2, block);
-    double phase = 0.0;
-    fillVoice (source, rate, phase);
-    source.applyGain (4.0f * 2.2f); // the voice peaks near 0.45: about +11 dBFS
-    juce::dsp::AudioBlock<float> audio (buffer);
-    FXContext context (audio, nullptr);
-    int position = 0;
-    for (auto _ : state)
-    {
-        if (position + block > source.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, block);
-        position += block;
-        limiter.process (context);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 } // namespace
 
 BENCHMARK (processBlock)
@@ -166,11 +134,6 @@ BENCHMARK (processBlock)
     ->Name ("processBlockCeiling")
     ->ArgNames ({ "rate", "block", "channels", "setting" })
     ->ArgsProduct ({ { 48000 }, { 32, 64, 512 }, { 2 }, { defaults, defaultsWithCeiling } })
-    ->Unit (benchmark::kMicrosecond);
-
-BENCHMARK (ceilingStage)
-    ->ArgNames ({ "rate", "block" })
-    ->ArgsProduct ({ { 48000 }, { 32, 64, 512 } })
     ->Unit (benchmark::kMicrosecond);
 
 // Every macro at 0: the stages run at their lightest, so work done once per

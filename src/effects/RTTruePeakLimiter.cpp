@@ -115,7 +115,7 @@ void RTTruePeakLimiter::listen (const juce::dsp::AudioBlock<const float>& input)
     gainReductionDb = 0.0f;
 }
 
-void RTTruePeakLimiter::remeasure (int channels) noexcept
+void RTTruePeakLimiter::measureRecent (int channels) noexcept
 {
     const auto length = (int) remeasured.size();
     std::fill (remeasured.begin(), remeasured.end(), 0.0f);
@@ -128,6 +128,12 @@ void RTTruePeakLimiter::remeasure (int channels) noexcept
         detector.raisePeaks (ch, ring + start, remeasured.data(), firstPart, ceiling);
         detector.raisePeaks (ch, ring, remeasured.data() + firstPart, length - firstPart, ceiling);
     }
+}
+
+void RTTruePeakLimiter::remeasure (int channels) noexcept
+{
+    measureRecent (channels);
+    const auto length = (int) remeasured.size();
 
     // The first estimates saw the detector's cleared history: the pushes the
     // pipeline depends on are the ones after them.
@@ -213,15 +219,22 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
 
     historyCleared = false;
     const auto target = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
-    if (stale || target != ceiling)
+    if (stale)
     {
-        // Switched on after listening, or a new ceiling: what the look-ahead
-        // holds is measured against the ceiling now in force.
-        if (stale)
-            resetGain();
+        // Switched on after listening: the detector picks the stream up where
+        // it is, and the gain starts from unity and comes down for what comes
+        // next, without a step (the owner fades the limited sound in over
+        // what the look-ahead held).
+        ceiling = target;
+        measureRecent (channels);
+        resetGain();
+        stale = false;
+    }
+    else if (target != ceiling)
+    {
+        // A new ceiling: what the look-ahead holds is measured against it.
         ceiling = target;
         remeasure (channels);
-        stale = false;
     }
 
     const auto chunk = (int) peaks.size();

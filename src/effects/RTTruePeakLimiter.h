@@ -48,8 +48,8 @@ public:
     // audio thread: while the limiter's output is not played (the ceiling is
     // off), feeds the block into the look-ahead without detecting or limiting,
     // so that a later process() continues the stream with a full look-ahead
-    // (the owner crossfades into it): that call first measures what the
-    // look-ahead holds, so the gain is down for it when it leaves.
+    // (the owner crossfades into it); the gain then starts from unity and
+    // holds what enters from there on.
     void listen (const juce::dsp::AudioBlock<const float>& input) noexcept;
 
     // any thread; clamped to [-12, 0] dBTP; NaN leaves the ceiling as it was.
@@ -82,6 +82,9 @@ private:
     // the present ceiling, and rebuilds the hold and the ramp from them; the
     // gain comes down at once if they need it lower.
     void remeasure (int channels) noexcept;
+    // Runs the detector afresh over the recent input: its history then
+    // continues the stream, and `remeasured` holds the peaks.
+    void measureRecent (int channels) noexcept;
 
     RelaxedAtomic<float> ceilingDb { -1.0f };
     RelaxedAtomic<float> gainReductionDb { 0.0f };

@@ -9,11 +9,14 @@
 // processor has them.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
  #define FEROLUNE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
- // The eight-float vectors below never cross a call between separately built
- // files, so the calling convention GCC warns about does not matter here.
- #pragma GCC diagnostic ignored "-Wpsabi"
 #else
  #define FEROLUNE_VECTOR_CLONES
+#endif
+
+// The eight-float vectors below never cross a call between separately built
+// files, so the calling convention the compilers warn about does not matter here.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 namespace

@@ -88,7 +88,7 @@ struct TruePeakLimiterStage : MonoOrStereo
     }
     // Moves the ceiling between blocks, as the editor would.
     static void move (FX& limiter, int step) { limiter.setParameter (0, -3.0f - 0.1f * (float) (step % 10)); }
-    static constexpr double tailSeconds = 0.005;  // the 2 ms look-ahead
+    static constexpr double tailSeconds = 0.006;  // the 3 ms look-ahead
     static constexpr double memorySeconds = 0.5;  // the gain's hold and release after a cut
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -58,8 +59,8 @@ TEST (ReferenceTruePeak, ReadsASinesCrestBetweenSamples)
 
 // Around every crest, for frequencies up to 0.47 of the rate (so at every
 // rate, including the sine's worst phases at fs/3 and 2fs/5), the detector
-// reads the crest within the limiter's safety margin, never over by more than
-// a few thousandths of a dB.
+// reads the crest within the limiter's safety margin, and over it by no more
+// than a few hundredths of a dB.
 TEST (TruePeakDetector, ReadsEveryCrestWithinTheMargin)
 {
     double worstUnder = 0.0, worstOver = 0.0;
@@ -83,6 +84,7 @@ TEST (TruePeakDetector, ReadsNoiseBurstsWithinTheMargin)
 {
     std::mt19937 random (11);
     std::normal_distribution<double> noise (0.0, 0.3);
+    double worst = 0.0;
     for (int burst = 0; burst < 12; ++burst)
     {
         std::vector<float> x (800, 0.0f);
@@ -91,7 +93,9 @@ TEST (TruePeakDetector, ReadsNoiseBurstsWithinTheMargin)
         const auto reference = toDb (ReferenceTruePeak::measure (x.data(), 800, 0, 700));
         const auto reading = toDb (detectedPeak (x, 0, 700));
         EXPECT_NEAR (reading, reference, RTTruePeakLimiter::safetyMarginDb) << "burst " << burst;
+        worst = std::max (worst, std::abs (reading - reference));
     }
+    std::cout << "detector on noise bursts: within " << worst << " dB\n";
 }
 
 // Far under the threshold the detector may skip its work, but never when a

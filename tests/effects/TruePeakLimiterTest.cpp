@@ -414,9 +414,10 @@ TEST (TruePeakLimiter, LoweredCeilingHoldsWhatIsInTheLookAhead)
     }
 }
 
-// Switched on after listening while off, the limiter plays its look-ahead
-// already held: the first samples out stay under the ceiling.
-TEST (TruePeakLimiter, SwitchedOnAfterListeningHoldsTheLookAhead)
+// Switched on after listening while off, the limiter plays the look-ahead it
+// listened to as it was (its owner fades into it), without a step, and holds
+// everything after it.
+TEST (TruePeakLimiter, SwitchedOnAfterListeningContinuesTheStream)
 {
     constexpr double rate = 48000.0;
     PreparedLimiter limiter (rate, -1.0f, 1);
@@ -428,8 +429,9 @@ TEST (TruePeakLimiter, SwitchedOnAfterListeningHoldsTheLookAhead)
 
     juce::AudioBuffer<float> played (loud.getArrayOfWritePointers(), 1, split, loud.getNumSamples() - split);
     limiter.run (played);
-    // The output starts with the delayed end of what was listened to, at once held.
-    const auto peak = ReferenceTruePeak::measureDb (played, 8);
+    const auto latency = limiter.getLatencySamples();
+    EXPECT_EQ (played.getSample (0, 0), listened.getSample (0, split - latency));
+    const auto peak = ReferenceTruePeak::measureDb (played, latency + 8);
     EXPECT_LE (peak, -1.0 + 0.02);
     EXPECT_GT (peak, -1.0 - 1.0);
 }

@@ -79,7 +79,7 @@ TEST (PluginHostVST3, OutputCeilingReportsItsLatency)
     });
     ASSERT_GT (withCeiling.getSize(), 0u);
     plugin->setStateInformation (withCeiling.getData(), (int) withCeiling.getSize());
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 96; })) << plugin->getLatencySamples();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 144; })) << plugin->getLatencySamples();
 
     juce::AudioBuffer<float> impulse (2, 512);
     impulse.clear();
@@ -87,7 +87,7 @@ TEST (PluginHostVST3, OutputCeilingReportsItsLatency)
     impulse.setSample (1, 10, 0.5f);
     juce::MidiBuffer midi;
     plugin->processBlock (impulse, midi);
-    EXPECT_EQ (impulse.getSample (0, 10 + 96), 0.5f);
+    EXPECT_EQ (impulse.getSample (0, 10 + 144), 0.5f);
     EXPECT_EQ (impulse.getSample (0, 10), 0.0f);
 
     plugin->setStateInformation (state.getData(), (int) state.getSize());

@@ -33,7 +33,7 @@ TEST (OutputCeilingState, OnIsWrittenAfterBypassAndRestored)
     b.loadState (a.saveState());
     b.processor.removeListener (&listener);
     EXPECT_EQ (b.processor.getOutputCeiling(), std::optional<float> (-3.4f));
-    EXPECT_EQ (b.processor.getLatencySamples(), 96);
+    EXPECT_EQ (b.processor.getLatencySamples(), 144); // 3 ms at 48 kHz
     EXPECT_TRUE (listener.latencyChanged);
     EXPECT_FALSE (listener.stateChanged);
 
@@ -92,7 +92,7 @@ TEST (OutputCeilingState, HostileValuesFallBackToOffOrTheNearestBound)
         root.setAttribute (OutputCeiling::attributeName, c.text);
         h.loadState (StateBlock::from (root.toString()));
         EXPECT_EQ (h.processor.getOutputCeiling(), c.read);
-        EXPECT_EQ (h.processor.getLatencySamples(), c.read.has_value() ? 96 : 0);
+        EXPECT_EQ (h.processor.getLatencySamples(), c.read.has_value() ? 144 : 0);
     }
 
     ProcessorHarness h;

@@ -2,11 +2,13 @@
 // stays under it, below it the plug-in only adds its latency, the latency the
 // host hears about is the delay the audio really has, and host sequences
 // (switching while playing, re-preparing, bypass, bad blocks) keep all of that.
+#include "effects/RTTruePeakLimiter.h"
 #include "parameters/FactoryPresets.h"
 #include "AllocationCounter.h"
 #include "Levels.h"
 #include "PeakSignals.h"
 #include "ProcessorHarness.h"
+#include "ReferenceTruePeak.h"
 #include "TruePeak.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +78,13 @@ TEST (OutputCeiling, TruePeakOfThePluginStaysUnderTheCeiling)
 
                 auto signal = PeakSignals::make (source.kind, 2, samplesOf (0.5, rate), rate);
                 render (h, signal);
-                EXPECT_LE (TruePeak::measureDb (signal, rate), ceiling + 0.1);
+                // A BS.1770 meter's own interpolation reads up to about 0.1 dB high here.
+                EXPECT_LE (TruePeak::measureDb (signal, rate), ceiling + 0.15);
+                // The loud preset also against the waveform a converter reconstructs.
+                if (source.preset != nullptr)
+                {
+                    EXPECT_LE (ReferenceTruePeak::measureDb (signal), ceiling + 0.02);
+                }
                 EXPECT_GT (h.processor.getCeilingGainReductionDb(), 1.0f); // it was over, and was held down
             }
 }
@@ -91,7 +99,7 @@ TEST (OutputCeiling, BelowTheCeilingTheOutputIsTheOffOutputDelayed)
         ProcessorHarness off (rate, block), on (rate, block);
         on.processor.setOutputCeiling (-1.0f);
         const auto latency = on.processor.getLatencySamples();
-        EXPECT_EQ (latency, (int) std::floor (rate * 0.002));
+        EXPECT_EQ (latency, (int) std::floor (rate * RTTruePeakLimiter::lookAheadSeconds));
         EXPECT_EQ (off.processor.getLatencySamples(), 0);
 
         auto quiet = PeakSignals::make (PeakSignals::Kind::SpeechLike, 2, samplesOf (0.5, rate), rate);
@@ -116,7 +124,7 @@ TEST (OutputCeiling, ReportedLatencyIsTheDelayOfAnImpulse)
     h.processor.addListener (&listener);
 
     h.processor.setOutputCeiling (-1.0f);
-    EXPECT_EQ (h.processor.getLatencySamples(), 96);
+    EXPECT_EQ (h.processor.getLatencySamples(), 144); // 3 ms at 48 kHz
     EXPECT_EQ (listener.latencyChanges, 1);
     EXPECT_EQ (listener.stateChanges, 1);
 
@@ -159,11 +167,11 @@ TEST (OutputCeiling, SurvivesHostSequences)
     ProcessorHarness h (48000.0, 512);
     const auto offTail = h.processor.getTailLengthSeconds();
     h.processor.setOutputCeiling (-2.0f);
-    EXPECT_NEAR (h.processor.getTailLengthSeconds() - offTail, 0.002, 1.0e-9);
+    EXPECT_NEAR (h.processor.getTailLengthSeconds() - offTail, RTTruePeakLimiter::lookAheadSeconds, 1.0e-9);
 
     h.processor.prepareToPlay (96000.0, 128);
     EXPECT_EQ (h.processor.getOutputCeiling(), std::optional<float> (-2.0f));
-    EXPECT_EQ (h.processor.getLatencySamples(), 192);
+    EXPECT_EQ (h.processor.getLatencySamples(), 288); // 3 ms at 96 kHz
 
     juce::AudioBuffer<float> empty (2, 0);
     h.process (empty);

@@ -265,9 +265,9 @@ TEST (Loudness, PluginCeilingHoldsTheTruePeakAndKeepsTheFileAligned)
     ASSERT_TRUE (renderFile (plain).ok);
     ASSERT_TRUE (renderFile (ceiling).ok);
     const auto a = read (plain.output), b = read (ceiling.output);
-    // The plug-in may count its look-ahead in its tail as well: at most 2 ms more.
+    // The plug-in may count its look-ahead in its tail as well: at most 3 ms more.
     ASSERT_GE (b.getNumSamples(), a.getNumSamples());
-    ASSERT_LE (b.getNumSamples(), a.getNumSamples() + 0.002 * 44100.0 + 1);
+    ASSERT_LE (b.getNumSamples(), a.getNumSamples() + 0.003 * 44100.0 + 1);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), 1e-6f) << ch << ", " << i;
