@@ -6,8 +6,10 @@
 
 // The filters' inner loops run across eight outputs at a time; on x86-64 Linux
 // with GCC they are also built for AVX2 with FMA, chosen at load time where the
-// processor has them.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// processor has them (not in sanitizer builds: the clones' resolver runs while
+// the program is being loaded, before a sanitizer's runtime is ready for it).
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
  #define FEROLUNE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define FEROLUNE_VECTOR_CLONES

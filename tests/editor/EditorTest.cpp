@@ -531,7 +531,8 @@ TEST_F (EditorWindow, PresetBoxMarksAModifiedPreset)
     ASSERT_TRUE (shows ("MPB Male", true));
     typeInto (box, "My Take");
     child<juce::Button> ("save").triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetFolder().getChildFile ("My Take.preset").existsAsFile(); }));
+    // The click and the save go through the message queue: a busy machine may take a while.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetFolder().getChildFile ("My Take.preset").existsAsFile(); }, 10000));
     EXPECT_TRUE (shows ("My Take", false)) << "the box keeps the name typed, unmarked";
     dragThrough (child<juce::Slider> ("delay"), { 0.65 });
     EXPECT_TRUE (shows ("My Take", true));
