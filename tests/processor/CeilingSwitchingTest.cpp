@@ -158,13 +158,13 @@ constexpr double settledSeconds = 0.25;
 // within one, or across a boundary: no sample step beyond 1.5 times the
 // tone's own largest, the level never below -6 dB for longer than a fade,
 // and between the switches the output is the tone, delayed by the reported
-// latency while on. The tones: a low one, one whose copy delayed by a 2 ms
+// latency while on. The tones: a low one, one whose copy delayed by the
 // look-ahead is in opposite phase (the fade's deepest dip), and 440 Hz.
 TEST (CeilingSwitching, ATonePassesEverySwitchWithoutStepOrGap)
 {
     struct Setup { double rate; int block; };
     for (const auto setup : { Setup { 48000.0, 32 }, Setup { 48000.0, 512 }, Setup { 44100.0, 300 } })
-        for (double frequency : { 110.0, 250.0, 440.0 })
+        for (double frequency : { 110.0, 0.5 / RTTruePeakLimiter::lookAheadSeconds, 440.0 })
         {
             SCOPED_TRACE (testing::Message() << frequency << " Hz at " << setup.rate << " Hz, blocks of " << setup.block);
             const auto input = stereoTone (setup.rate, frequency, 0.25f, playedSeconds);
