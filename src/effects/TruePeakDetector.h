@@ -40,17 +40,11 @@ public:
     // Clears the history; never allocates.
     void reset() noexcept;
 
-    int getNumChannels() const noexcept { return numChannels; }
-
     // audio thread: pushes `numSamples` samples of one channel (non-finite
     // ones count as 0) and raises peaks[i] to the largest magnitude found on
     // the interval that sample i completes. Estimates under `threshold` may be
     // reported lower than they are (as anything under the threshold).
     void raisePeaks (int channel, const float* input, float* peaks, int numSamples, float threshold) noexcept;
-
-    // The largest gain of any interpolated point for a signal of bounded
-    // magnitude (from the sums of the filters' coefficients' magnitudes).
-    float getWorstCaseGain() const noexcept { return worstCaseGain; }
 
     // Filter coefficients, shared by the vector routines.
     struct Kernel

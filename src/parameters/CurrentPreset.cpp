@@ -8,13 +8,7 @@ juce::String CurrentPreset::getName() const
 
 void CurrentPreset::setName (const juce::String& newName)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (name == newName)
-            return;
-        name = newName;
-    }
-    sendChangeMessage();
+    change (name, newName);
 }
 
 void CurrentPreset::switchTo (const juce::String& newName)
@@ -43,13 +37,7 @@ bool CurrentPreset::isModified() const
 
 void CurrentPreset::setModified (bool isNowModified)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (modified == isNowModified)
-            return;
-        modified = isNowModified;
-    }
-    sendChangeMessage();
+    change (modified, isNowModified);
 }
 
 PresetBoxState CurrentPreset::getBoxState() const
@@ -60,24 +48,12 @@ PresetBoxState CurrentPreset::getBoxState() const
 
 void CurrentPreset::setBoxState (const PresetBoxState& state)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (box == state)
-            return;
-        box = state;
-    }
-    sendChangeMessage();
+    change (box, state);
 }
 
 void CurrentPreset::setLoadedEntry (const juce::String& entry)
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (box.loadedEntry == entry)
-            return;
-        box.loadedEntry = entry;
-    }
-    sendChangeMessage();
+    change (box.loadedEntry, entry);
 }
 
 void CurrentPreset::replaceBoxFolder (const juce::String& stored, const juce::String& usable)

@@ -56,6 +56,19 @@ public:
     int getBoxRestores() const;
 
 private:
+    // Sets one field under the lock and tells the listeners, if it changed.
+    template <typename Field>
+    void change (Field& field, const Field& value)
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (field == value)
+                return;
+            field = value;
+        }
+        sendChangeMessage();
+    }
+
     mutable std::mutex lock;
     juce::String name;
     bool modified = false;

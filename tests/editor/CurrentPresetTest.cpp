@@ -17,19 +17,6 @@ void dragThrough (juce::Slider& slider, std::initializer_list<double> values)
     for (auto v : values)
         slider.setValue (v, juce::sendNotificationSync);
 }
-
-// A host state block holding the given document text, with a valid header.
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    const auto utf8 = xmlText.toUTF8();
-    const auto length = (juce::uint32) utf8.sizeInBytes() - 1;
-    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
-                                     juce::ByteOrder::swapIfBigEndian (length) };
-    block.append (header, sizeof (header));
-    block.append (utf8.getAddress(), length + 1);
-    return block;
-}
 } // namespace
 
 class CurrentPresetWindow : public EditorWindow
@@ -57,6 +44,17 @@ protected:
     }
 
     juce::Image capture() { return box().createComponentSnapshot (box().getLocalBounds()); }
+
+    // Opens the window on "80's" with Power moved off it: the preset marked.
+    bool openOnAModifiedPreset()
+    {
+        open();
+        pick (box(), 2);
+        if (! shows ("80's", false))
+            return false;
+        dragThrough (child<juce::Slider> ("power"), { 0.3 });
+        return shows ("80's", true);
+    }
 };
 
 // Loads, edits, undo and redo, A/B switches, a save and host automation, in
@@ -103,11 +101,7 @@ TEST_F (CurrentPresetWindow, LoadsEditsSwitchesAndSavesGoThroughOneOwner)
 // and saving again gives the same bytes.
 TEST_F (CurrentPresetWindow, StateRestoredWhileClosedNamesThePresetTheWindowOpensOn)
 {
-    open();
-    pick (box(), 2);
-    ASSERT_TRUE (shows ("80's", false)) << seen();
-    dragThrough (child<juce::Slider> ("power"), { 0.3 });
-    ASSERT_TRUE (shows ("80's", true)) << seen();
+    ASSERT_TRUE (openOnAModifiedPreset()) << seen();
     const auto saved = host.saveState();
     editor.reset();
 
@@ -129,11 +123,7 @@ TEST_F (CurrentPresetWindow, StateRestoredWhileClosedNamesThePresetTheWindowOpen
 // neither the name, the flag, the box nor the next saved state.
 TEST_F (CurrentPresetWindow, BrokenOrForeignStateChangesNothing)
 {
-    open();
-    pick (box(), 2);
-    ASSERT_TRUE (shows ("80's", false)) << seen();
-    dragThrough (child<juce::Slider> ("power"), { 0.3 });
-    ASSERT_TRUE (shows ("80's", true)) << seen();
+    ASSERT_TRUE (openOnAModifiedPreset()) << seen();
     const auto before = host.saveState();
 
     auto truncated = before;
@@ -149,9 +139,9 @@ TEST_F (CurrentPresetWindow, BrokenOrForeignStateChangesNothing)
         { "empty", {} },
         { "truncated", truncated },
         { "wrong magic", wrongMagic },
-        { "not XML", wrap ("not xml at all") },
-        { "unclosed", wrap ("<Ferolune><Ferolune name=\"Evil\" Power=\"1\">") },
-        { "foreign root", wrap ("<Other><Ferolune name=\"Evil\" Power=\"1\"/></Other>") },
+        { "not XML", StateBlock::wrap ("not xml at all") },
+        { "unclosed", StateBlock::wrap ("<Ferolune><Ferolune name=\"Evil\" Power=\"1\">") },
+        { "foreign root", StateBlock::wrap ("<Other><Ferolune name=\"Evil\" Power=\"1\"/></Other>") },
     };
     for (const auto& c : cases)
     {

@@ -1,5 +1,6 @@
 #include "parameters/XmlSafety.h"
 #include "ProcessorHarness.h"
+#include "StateBlock.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -9,18 +10,6 @@ namespace
 juce::String stateText (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    const auto utf8 = xmlText.toUTF8();
-    const auto length = (juce::uint32) utf8.sizeInBytes() - 1;
-    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
-                                     juce::ByteOrder::swapIfBigEndian (length) };
-    block.append (header, sizeof (header));
-    block.append (utf8.getAddress(), length + 1);
-    return block;
 }
 } // namespace
 
@@ -84,7 +73,7 @@ TEST (PresetXml, AttributeReadingRules)
     {
         SCOPED_TRACE (c.element);
         ProcessorHarness h;
-        h.loadState (wrap (juce::String ("<Ferolune>") + c.element + "</Ferolune>"));
+        h.loadState (StateBlock::wrap (juce::String ("<Ferolune>") + c.element + "</Ferolune>"));
         EXPECT_FLOAT_EQ (h.value<powerIndex>().getPlainValue(), c.power);
         EXPECT_FLOAT_EQ (h.value<inputGainIndex>().getPlainValue(), c.inputGain);
         EXPECT_FLOAT_EQ (h.value<focusIndex>().getPlainValue(), 0.15f);
@@ -112,7 +101,7 @@ TEST (PresetXml, UnreadableStateChangesNothing)
         deep << "<a>";
 
     const juce::MemoryBlock cases[] = { {}, juce::MemoryBlock ("\x56\x43\x32\x21", 4), truncated, wrongMagic,
-                                        zeroLength, wrap ("not xml at all"), wrap (deep) };
+                                        zeroLength, StateBlock::wrap ("not xml at all"), StateBlock::wrap (deep) };
     for (const auto& blob : cases)
     {
         h.loadState (blob);
@@ -126,13 +115,13 @@ TEST (PresetXml, ForeignRootOnlyAppliesItsBypassAttribute)
 {
     ProcessorHarness h;
     h.value<powerIndex>().setPlainValueAndNotify (0.6f, true);
-    h.loadState (wrap ("<Other Bypass=\"1\"><Ferolune Power=\"0.1\" name=\"x\"/></Other>"));
+    h.loadState (StateBlock::wrap ("<Other Bypass=\"1\"><Ferolune Power=\"0.1\" name=\"x\"/></Other>"));
     EXPECT_TRUE (h.processor.isBypassSwitchOn());
     EXPECT_FLOAT_EQ (h.value<powerIndex>().getPlainValue(), 0.6f);
     EXPECT_EQ (h.processor.getCurrentPreset().getName(), "");
 
     // Without the attribute the switch keeps its value.
-    h.loadState (wrap ("<Ferolune><Ferolune Power=\"0.2\"/></Ferolune>"));
+    h.loadState (StateBlock::wrap ("<Ferolune><Ferolune Power=\"0.2\"/></Ferolune>"));
     EXPECT_TRUE (h.processor.isBypassSwitchOn());
     EXPECT_FLOAT_EQ (h.value<powerIndex>().getPlainValue(), 0.2f);
 }
@@ -149,7 +138,7 @@ TEST (PresetXml, PresetBoxPartIsKeptWithOrWithoutAnEditor)
     EXPECT_TRUE (b.processor.getCurrentPreset().getBoxState() == (PresetBoxState { "/tmp/some folder", "My Take" }));
 
     // An older project without the element leaves the box's part alone.
-    b.loadState (wrap ("<Ferolune><Ferolune Power=\"0.3\"/></Ferolune>"));
+    b.loadState (StateBlock::wrap ("<Ferolune><Ferolune Power=\"0.3\"/></Ferolune>"));
     EXPECT_EQ (b.processor.getCurrentPreset().getBoxState().loadedEntry, "My Take");
 
     // What the element leaves out stays as it was: a missing folder would
@@ -163,7 +152,7 @@ TEST (PresetXml, PresetBoxPartIsKeptWithOrWithoutAnEditor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.element);
-        b.loadState (wrap (juce::String ("<Ferolune><Ferolune Power=\"0.3\"/>") + c.element + "</Ferolune>"));
+        b.loadState (StateBlock::wrap (juce::String ("<Ferolune><Ferolune Power=\"0.3\"/>") + c.element + "</Ferolune>"));
         EXPECT_TRUE (b.processor.getCurrentPreset().getBoxState() == c.expected);
         EXPECT_TRUE (stateText (b.saveState()).contains ("<PresetHandler"));
     }

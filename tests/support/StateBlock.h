@@ -21,6 +21,20 @@ inline juce::MemoryBlock from (const juce::String& xmlText)
     return block;
 }
 
+// A block carrying any text (XML or not) behind a valid header, as a host
+// would hand back a state it stored: for states the plug-in cannot read.
+inline juce::MemoryBlock wrap (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = text.toUTF8();
+    const auto length = (juce::uint32) utf8.sizeInBytes() - 1;
+    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                     juce::ByteOrder::swapIfBigEndian (length) };
+    block.append (header, sizeof (header));
+    block.append (utf8.getAddress(), length + 1);
+    return block;
+}
+
 // The state document of a block, as one line without the XML header.
 inline juce::String textOf (const juce::MemoryBlock& block)
 {
