@@ -49,6 +49,7 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     const auto holdLength = rampLength + 2 * apronSamples + 1;
     hold.prepare (holdLength);
     ramp.assign ((size_t) rampLength, 1.0f);
+    inverseRampLength = 1.0 / (double) rampLength;
     pipelineLength = rampLength + holdLength - 1;
 
     // Room for the look-ahead and for the pushes the pipeline depends on, with
@@ -279,7 +280,7 @@ float RTTruePeakLimiter::pushRequired (float required) noexcept
         for (auto value : ramp)
             rampSum += (double) value;
     }
-    return (float) (rampSum / (double) ramp.size());
+    return (float) (rampSum * inverseRampLength);
 }
 
 float RTTruePeakLimiter::nextGain (float required) noexcept

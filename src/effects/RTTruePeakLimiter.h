@@ -94,7 +94,7 @@ private:
     SlidingMinimum hold;
     // ... averaged over the ramp, so that the gain glides down to it in time.
     std::vector<float> ramp;
-    double rampSum = 0.0;
+    double rampSum = 0.0, inverseRampLength = 1.0;
     int rampPosition = 0;
 
     // The recent input, one ring per channel: the look-ahead (the delayed

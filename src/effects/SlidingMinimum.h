@@ -1,12 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
-// The minimum of the last `length` values pushed, in constant amortised time
-// per value: a queue, in fixed memory, of the values that may still become the
-// minimum, increasing from front to back.
+// The minimum of the last `length` values pushed, in constant time per value
+// and without data-dependent branches (van Herk / Gil-Werman): the stream is
+// cut into segments of `length` values; a window then spans the start of the
+// current segment, whose running minimum is kept, and the end of the previous
+// one, whose minima from each position to its end are computed once it is full.
 class SlidingMinimum
 {
 public:
@@ -15,33 +17,25 @@ public:
     // Forgets every value pushed; never allocates.
     void reset() noexcept;
 
-    // Pushes one value and returns the minimum of the window that ends with it.
+    // Pushes one value and returns the minimum of the window that ends with it
+    // (of every value pushed since the reset while fewer have been).
     float push (float value) noexcept
     {
-        // Values no smaller than the new one can never be the minimum again.
-        while (count > 0 && values[(std::size_t) wrap (front + count - 1)] >= value)
-            --count;
-
-        const auto at = (std::size_t) wrap (front + count);
-        values[at] = value;
-        stamps[at] = now;
-        ++count;
-
-        // Stamps grow by one per push, so at most the front leaves the window.
-        if (stamps[(std::size_t) front] <= now - windowLength)
-        {
-            front = wrap (front + 1);
-            --count;
-        }
-        ++now;
-        return values[(std::size_t) front];
+        segment[(std::size_t) position] = value;
+        runningMinimum = position == 0 ? value : std::min (runningMinimum, value);
+        const auto minimum = std::min (runningMinimum, previousTail[(std::size_t) position + 1]);
+        if (++position == windowLength)
+            closeSegment();
+        return minimum;
     }
 
 private:
-    int wrap (int index) const noexcept { return index >= capacity ? index - capacity : index; }
+    void closeSegment() noexcept;
 
-    std::vector<float> values;
-    std::vector<std::int64_t> stamps;
-    std::int64_t now = 0;
-    int windowLength = 1, capacity = 0, front = 0, count = 0;
+    // The current segment's values so far; per position j of the previous
+    // segment, the minimum of its values from j to its end (one more entry:
+    // past the end, nothing).
+    std::vector<float> segment, previousTail;
+    float runningMinimum = 0.0f;
+    int windowLength = 1, position = 0;
 };

@@ -15,12 +15,6 @@
  #define FEROLUNE_VECTOR_CLONES
 #endif
 
-// The eight-float vectors below never cross a call between separately built
-// files, so the calling convention the compilers warn about does not matter here.
-#if defined(__GNUC__)
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace
 {
 using Kernel = TruePeakDetector::Kernel;
@@ -153,15 +147,39 @@ void computeQuarters (const Kernel& k, const float* line, const float* halves, f
 
 // The vertex of the parabola through three equally spaced magnitudes when the
 // middle one is the largest, else the middle one: the crest a band-limited
-// signal reaches between two interpolated points. Branch-free, for vectors.
-inline float crest (float before, float middle, float after) noexcept
+// signal reaches between two interpolated points. Branch-free, so that it runs
+// on eight intervals at once (and on one, for a block's last few).
+template <typename T>
+inline T crest (T before, T middle, T after) noexcept
 {
-    const auto curvature = 2.0f * middle - before - after;
-    const auto slope = after - before;
-    const bool isCrest = (middle >= before) & (middle >= after) & (curvature > 0.0f);
-    const auto divisor = isCrest ? 8.0f * curvature : 1.0f;
-    const auto vertex = middle + slope * slope / divisor;
+    const T curvature = 2.0f * middle - before - after;
+    const T slope = after - before;
+    const auto isCrest = (middle >= before) & (middle >= after) & (curvature > 0.0f);
+    const T divisor = isCrest ? 8.0f * curvature : T {} + 1.0f;
+    const T vertex = middle + slope * slope / divisor;
     return isCrest ? vertex : middle;
+}
+
+inline float magnitude (float x) noexcept { return std::abs (x); }
+inline Vector magnitude (Vector x) noexcept { return x < 0.0f ? -x : x; }
+inline float larger (float a, float b) noexcept { return std::max (a, b); }
+inline Vector larger (Vector a, Vector b) noexcept { return a > b ? a : b; }
+
+// The largest of the five points of interval i (its two samples and the three
+// points between them) and of the crests fitted through them.
+template <typename T, typename Load>
+inline T intervalPeak (Load at, const float* line, const float* halves, const float* firsts, const float* thirds, int i) noexcept
+{
+    const T before = magnitude (at (thirds + i - 1));
+    const T a0 = magnitude (at (line + sampleBase + i));
+    const T a1 = magnitude (at (firsts + i));
+    const T a2 = magnitude (at (halves + halfBase + i));
+    const T a3 = magnitude (at (thirds + i));
+    const T a4 = magnitude (at (line + sampleBase + i + 1));
+    const T points = larger (larger (larger (a0, a1), larger (a2, a3)), a4);
+    const T crests = larger (larger (crest (before, a0, a1), crest (a0, a1, a2)),
+                             larger (crest (a1, a2, a3), crest (a2, a3, a4)));
+    return larger (points, crests);
 }
 
 // thirds[-1] is the third quarter point of the interval before the block.
@@ -169,19 +187,29 @@ FEROLUNE_VECTOR_CLONES
 void raiseToCrests (const float* line, const float* halves, const float* firsts, const float* thirds, float* peaks,
                     int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto before = std::abs (thirds[i - 1]);
-        const auto a0 = std::abs (line[sampleBase + i]);
-        const auto a1 = std::abs (firsts[i]);
-        const auto a2 = std::abs (halves[halfBase + i]);
-        const auto a3 = std::abs (thirds[i]);
-        const auto a4 = std::abs (line[sampleBase + i + 1]);
-        const auto points = std::max (std::max (std::max (a0, a1), std::max (a2, a3)), a4);
-        const auto crests = std::max (std::max (crest (before, a0, a1), crest (a0, a1, a2)),
-                                      std::max (crest (a1, a2, a3), crest (a2, a3, a4)));
-        peaks[i] = std::max (peaks[i], std::max (points, crests));
-    }
+    const auto vector = [] (const float* p) noexcept { return load (p); };
+    const auto scalar = [] (const float* p) noexcept { return *p; };
+    int i = 0;
+    for (; i + width <= numSamples; i += width)
+        store (peaks + i, larger (load (peaks + i), intervalPeak<Vector> (vector, line, halves, firsts, thirds, i)));
+    for (; i < numSamples; ++i)
+        peaks[i] = std::max (peaks[i], intervalPeak<float> (scalar, line, halves, firsts, thirds, i));
+}
+
+// The largest magnitude of `numSamples` samples.
+FEROLUNE_VECTOR_CLONES
+float largestMagnitude (const float* x, int numSamples) noexcept
+{
+    Vector largestSoFar {};
+    int i = 0;
+    for (; i + width <= numSamples; i += width)
+        largestSoFar = larger (largestSoFar, magnitude (load (x + i)));
+    float result = 0.0f;
+    for (int lane = 0; lane < width; ++lane)
+        result = std::max (result, largestSoFar[lane]);
+    for (; i < numSamples; ++i)
+        result = std::max (result, std::abs (x[i]));
+    return result;
 }
 
 int roundUp (int value, int multiple) noexcept { return (value + multiple - 1) / multiple * multiple; }
@@ -261,9 +289,7 @@ void TruePeakDetector::raiseBlock (int channel, float* peaks, int numSamples, fl
     float* halvesOfChannel = halves.data() + (size_t) channel * (size_t) halvesLength;
     auto& quarterBefore = lastQuarter[(size_t) channel];
 
-    float largest = 0.0f;
-    for (int i = 0; i < history + numSamples; ++i)
-        largest = std::max (largest, std::abs (line[i]));
+    const auto largest = largestMagnitude (line, history + numSamples);
 
     if (largest == 0.0f)
     {
