@@ -1,5 +1,7 @@
 #include "effects/RTTruePeakLimiter.h"
 
+#include "effects/FloatVector.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,9 +54,10 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     inverseRampLength = 1.0 / (double) rampLength;
     pipelineLength = rampLength + holdLength - 1;
 
-    // Room for the look-ahead and for the pushes the pipeline depends on, with
-    // the detector's history before them.
-    recentLength = std::max (latency, pipelineLength + TruePeakDetector::reachBack);
+    // Room for the pushes the pipeline depends on, with the detector's history
+    // before them, and for twice the look-ahead (so a block's new samples can
+    // be written before its delayed ones are read).
+    recentLength = std::max (2 * latency, pipelineLength + TruePeakDetector::reachBack);
     recent.assign ((size_t) numChannels * (size_t) recentLength, 0.0f);
 
     const auto chunk = std::max<int> (1, (int) spec.maximumBlockSize);
@@ -101,16 +104,14 @@ void RTTruePeakLimiter::listen (const juce::dsp::AudioBlock<const float>& input)
     historyCleared = false;
     stale = true;
     auto position = writePosition;
-    for (int ch = 0; ch < channels; ++ch)
+    for (int done = 0; done < total;)
     {
-        const float* x = input.getChannelPointer ((size_t) ch);
-        float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
-        position = writePosition;
-        for (int i = 0; i < total; ++i)
-        {
-            ring[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
-            position = position + 1 == recentLength ? 0 : position + 1;
-        }
+        const auto run = std::min (total - done, recentLength - position);
+        for (int ch = 0; ch < channels; ++ch)
+            floatvector::copyFinite (recent.data() + (size_t) ch * (size_t) recentLength + position,
+                                     input.getChannelPointer ((size_t) ch) + done, run);
+        done += run;
+        position = position + run == recentLength ? 0 : position + run;
     }
     writePosition = position;
     gainReductionDb = 0.0f;
@@ -330,23 +331,23 @@ void RTTruePeakLimiter::runChunk (const float* const* input, float* const* outpu
         gains[(size_t) i] = limit ? g : 1.0f;
     }
 
-    // Read the delayed sample before the new one takes its place, so in-place blocks work.
+    // In runs that wrap around neither the written nor the read part of the
+    // ring and are no longer than the look-ahead, so that the new samples
+    // never take the place of a delayed one still to be read (the ring holds
+    // more than twice the look-ahead) and in-place blocks work.
     auto position = writePosition;
-    for (int ch = 0; ch < channels; ++ch)
+    for (int done = 0; done < numSamples;)
     {
-        float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
-        const float* x = input[ch];
-        float* y = output[ch];
-        position = writePosition;
-        auto delayedPosition = position - latency < 0 ? position - latency + recentLength : position - latency;
-        for (int i = 0; i < numSamples; ++i)
+        const auto delayedPosition = position - latency < 0 ? position - latency + recentLength : position - latency;
+        const auto run = std::min ({ numSamples - done, latency, recentLength - position, recentLength - delayedPosition });
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto delayed = ring[delayedPosition];
-            ring[position] = std::isfinite (x[i]) ? x[i] : 0.0f;
-            y[i] = delayed * gains[(size_t) i];
-            position = position + 1 == recentLength ? 0 : position + 1;
-            delayedPosition = delayedPosition + 1 == recentLength ? 0 : delayedPosition + 1;
+            float* ring = recent.data() + (size_t) ch * (size_t) recentLength;
+            floatvector::copyFinite (ring + position, input[ch] + done, run);
+            floatvector::multiply (output[ch] + done, ring + delayedPosition, gains.data() + done, run);
         }
+        done += run;
+        position = position + run == recentLength ? 0 : position + run;
     }
     writePosition = position;
 }

@@ -1,19 +1,10 @@
 #include "effects/TruePeakDetector.h"
 
+#include "effects/FloatVector.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-// The filters' inner loops run across eight outputs at a time; on x86-64 Linux
-// with GCC they are also built for AVX2 with FMA, chosen at load time where the
-// processor has them (not in sanitizer builds: the clones' resolver runs while
-// the program is being loaded, before a sanitizer's runtime is ready for it).
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define FEROLUNE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define FEROLUNE_VECTOR_CLONES
-#endif
 
 namespace
 {
@@ -77,18 +68,12 @@ inline float halfPoint (const Kernel& k, const float* line, int i) noexcept
     return sum;
 }
 
-// Eight floats, as one AVX register or two SSE ones; loads and stores need no alignment.
-typedef float Vector __attribute__ ((vector_size (32)));
-constexpr int width = (int) (sizeof (Vector) / sizeof (float));
-
-inline Vector load (const float* p) noexcept
-{
-    Vector v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline void store (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof v); }
+using floatvector::Vector;
+using floatvector::width;
+using floatvector::load;
+using floatvector::store;
+using floatvector::magnitude;
+using floatvector::larger;
 
 // Four vectors of outputs at a time, so that four independent sums hide the
 // multiply-add's latency.
@@ -159,11 +144,6 @@ inline T crest (T before, T middle, T after) noexcept
     const T vertex = middle + slope * slope / divisor;
     return isCrest ? vertex : middle;
 }
-
-inline float magnitude (float x) noexcept { return std::abs (x); }
-inline Vector magnitude (Vector x) noexcept { return x < 0.0f ? -x : x; }
-inline float larger (float a, float b) noexcept { return std::max (a, b); }
-inline Vector larger (Vector a, Vector b) noexcept { return a > b ? a : b; }
 
 // The largest of the five points of interval i (its two samples and the three
 // points between them) and of the crests fitted through them.
@@ -272,11 +252,7 @@ void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const auto length = std::min (maxBlockSize, numSamples - start);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = input[start + i];
-            line[history + i] = std::isfinite (x) ? x : 0.0f;
-        }
+        floatvector::copyFinite (line + history, input + start, length);
         raiseBlock (channel, peaks + start, length, threshold);
         // The last samples become the history of the next block.
         std::memmove (line, line + length, sizeof (float) * (size_t) history);
