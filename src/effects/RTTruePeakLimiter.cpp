@@ -26,6 +26,39 @@ const float holdTolerance = juce::Decibels::decibelsToGain (0.1f);
 // more cost only stack room.
 constexpr int maxChunkChannels = 16;
 
+// The gain a peak requires to stay under the ceiling: 1 when it does; 0,
+// silence, for a peak too large to divide by (an overflowing interpolation).
+template <typename T>
+inline T gainFor (T peak, float ceiling) noexcept
+{
+    return peak <= ceiling ? T {} + 1.0f : floatvector::finiteOrZero (ceiling / peak);
+}
+
+// gainFor() of each peak; returns the smallest.
+FEROLUNE_VECTOR_CLONES
+float requiredGains (const float* peaks, float* required, int numSamples, float ceiling) noexcept
+{
+    using namespace floatvector;
+    const auto one = broadcast (1.0f);
+    auto smallest = one;
+    int i = 0;
+    for (; i + width <= numSamples; i += width)
+    {
+        const auto peak = load (peaks + i);
+        const auto gain = gainFor (peak, ceiling);
+        store (required + i, gain);
+        smallest = gain < smallest ? gain : smallest;
+    }
+    auto result = 1.0f;
+    for (int lane = 0; lane < width; ++lane)
+        result = std::min (result, smallest[lane]);
+    for (; i < numSamples; ++i)
+    {
+        required[i] = gainFor (peaks[i], ceiling);
+        result = std::min (result, required[i]);
+    }
+    return result;
+}
 } // namespace
 
 RTTruePeakLimiter::RTTruePeakLimiter() = default;
@@ -64,6 +97,7 @@ void RTTruePeakLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     detector.prepare (numChannels, chunk);
     peaks.assign ((size_t) chunk, 0.0f);
     gains.assign ((size_t) chunk, 1.0f);
+    rampedScratch.assign ((size_t) chunk, 1.0f);
     remeasured.assign ((size_t) (pipelineLength + TruePeakDetector::reachBack), 0.0f);
 
     releaseHoldSamples = (int) std::lround (releaseHoldSeconds * rate);
@@ -143,14 +177,16 @@ void RTTruePeakLimiter::remeasure (int channels) noexcept
     std::fill (ramp.begin(), ramp.end(), 1.0f);
     rampSum = (double) ramp.size();
     rampPosition = 0;
-    auto ramped = 1.0f;
+    float* pushes = remeasured.data() + TruePeakDetector::reachBack;
+    const auto count = length - TruePeakDetector::reachBack;
     unityRun = 0;
-    for (int i = TruePeakDetector::reachBack; i < length; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const auto required = requiredGain (remeasured[(size_t) i]);
-        ramped = pushRequired (required);
-        unityRun = required < 1.0f ? 0 : unityRun + 1;
+        pushes[i] = requiredGain (pushes[i]);
+        unityRun = pushes[i] < 1.0f ? 0 : unityRun + 1;
     }
+    pushRequired (pushes, pushes, count);
+    const auto ramped = count > 0 ? pushes[count - 1] : 1.0f;
     if (ramped <= gain)
     {
         gain = ramped;
@@ -260,54 +296,63 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
 
 float RTTruePeakLimiter::requiredGain (float peak) const noexcept
 {
-    if (peak <= ceiling)
-        return 1.0f;
-    // A peak too large to divide by (an overflowing interpolation) asks for silence.
-    const auto required = ceiling / peak;
-    return std::isfinite (required) ? required : 0.0f;
+    return gainFor (peak, ceiling);
 }
 
-float RTTruePeakLimiter::pushRequired (float required) noexcept
+void RTTruePeakLimiter::pushRequired (const float* required, float* ramped, int numSamples) noexcept
 {
-    const auto held = hold.push (required);
+    hold.push (required, ramped, numSamples);
 
-    rampSum += (double) held - (double) ramp[(size_t) rampPosition];
-    ramp[(size_t) rampPosition] = held;
-    if (++rampPosition == (int) ramp.size())
+    // The ramp: the average of the last rampLength held values, its state in locals.
+    const auto length = (int) ramp.size();
+    float* values = ramp.data();
+    auto sum = rampSum;
+    auto pos = rampPosition;
+    for (int i = 0; i < numSamples; ++i)
     {
-        // Sum afresh once per turn, so rounding never accumulates.
-        rampPosition = 0;
-        rampSum = 0.0;
-        for (auto value : ramp)
-            rampSum += (double) value;
+        const auto held = ramped[i];
+        sum += (double) held - (double) values[pos];
+        values[pos] = held;
+        if (++pos == length)
+        {
+            // Sum afresh once per turn, so rounding never accumulates.
+            pos = 0;
+            sum = 0.0;
+            for (int j = 0; j < length; ++j)
+                sum += (double) values[j];
+        }
+        ramped[i] = (float) (sum * inverseRampLength);
     }
-    return (float) (rampSum * inverseRampLength);
+    rampSum = sum;
+    rampPosition = pos;
 }
 
-float RTTruePeakLimiter::nextGain (float required) noexcept
+void RTTruePeakLimiter::followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept
 {
-    const auto ramped = pushRequired (required);
-
-    if (ramped <= gain)
+    // Coming down: the gain follows the ramp and the hold starts again. Held:
+    // the gain stays, and a crest needing about the same gain renews the hold.
+    // Released: the gain approaches the ramp from below, so it never exceeds
+    // what the peaks allow. Written without branches (on dense material the
+    // three cases alternate unpredictably) and with the state in locals.
+    auto g = gain;
+    auto countdown = holdCountdown;
+    auto unity = unityRun;
+    for (int i = 0; i < numSamples; ++i)
     {
-        gain = ramped;
-        holdCountdown = releaseHoldSamples;
+        const auto target = ramped[i];
+        const bool falling = target <= g;
+        const bool holding = countdown > 0;
+        const bool renewed = falling | (holding & (target <= g * holdTolerance));
+        auto released = target + (g - target) * releaseCoefficient;
+        released = (target >= 1.0f) & (released > 1.0f - 1.0e-6f) ? 1.0f : released;
+        g = falling ? target : (holding ? g : released);
+        countdown = renewed ? releaseHoldSamples : std::max (countdown - 1, 0);
+        unity = required[i] < 1.0f ? 0 : std::min (unity + 1, pipelineLength);
+        gainOfSample[i] = g;
     }
-    else if (holdCountdown > 0)
-    {
-        if (ramped <= gain * holdTolerance)
-            holdCountdown = releaseHoldSamples;
-        else
-            --holdCountdown;
-    }
-    else
-    {
-        // Approaches the ramp from below, so the gain never exceeds what the peaks allow.
-        gain = ramped + (gain - ramped) * releaseCoefficient;
-        if (ramped >= 1.0f && gain > 1.0f - 1.0e-6f)
-            gain = 1.0f;
-    }
-    return gain;
+    gain = g;
+    holdCountdown = countdown;
+    unityRun = unity;
 }
 
 void RTTruePeakLimiter::runChunk (const float* const* input, float* const* output, int channels, int numSamples,
@@ -317,18 +362,21 @@ void RTTruePeakLimiter::runChunk (const float* const* input, float* const* outpu
     for (int ch = 0; ch < channels; ++ch)
         detector.raisePeaks (ch, input[ch], peaks.data(), numSamples, ceiling);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The gain each sample's peak requires, then the gain that follows them.
+    float* required = gains.data();
+    if (requiredGains (peaks.data(), required, numSamples, ceiling) == 1.0f && unityRun >= pipelineLength && gain == 1.0f)
     {
-        const auto required = requiredGain (peaks[(size_t) i]);
-        if (required == 1.0f && unityRun >= pipelineLength && gain == 1.0f)
-        {
-            // The hold and the ramp hold only unity: pushing another changes nothing.
-            gains[(size_t) i] = 1.0f;
-            continue;
-        }
-        const auto g = nextGain (required);
-        unityRun = required < 1.0f ? 0 : std::min (unityRun + 1, pipelineLength);
-        gains[(size_t) i] = limit ? g : 1.0f;
+        // The hold and the ramp hold only unity and nothing new needs less:
+        // pushing these changes nothing.
+        std::fill (gains.begin(), gains.begin() + numSamples, 1.0f);
+    }
+    else
+    {
+        float* ramped = rampedScratch.data();
+        pushRequired (required, ramped, numSamples);
+        followRamp (required, ramped, gains.data(), numSamples);
+        if (! limit)
+            std::fill (gains.begin(), gains.begin() + numSamples, 1.0f);
     }
 
     // In runs that wrap around neither the written nor the read part of the

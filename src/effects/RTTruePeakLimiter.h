@@ -73,9 +73,11 @@ public:
 private:
     void run (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, bool limit) noexcept;
     void runChunk (const float* const* input, float* const* output, int channels, int numSamples, bool limit) noexcept;
-    float nextGain (float required) noexcept;
-    // Pushes one required gain through the hold and the ramp; returns the ramp's value.
-    float pushRequired (float required) noexcept;
+    // Pushes required gains through the hold and the ramp; ramped[i] is the
+    // ramp's value after required[i] (`ramped` may be `required`).
+    void pushRequired (const float* required, float* ramped, int numSamples) noexcept;
+    // The gain of each sample as it follows the ramp down, holds and releases.
+    void followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept;
     float requiredGain (float peak) const noexcept;
     void resetGain() noexcept;
     // Measures again the recent samples the gain still depends on, against
@@ -108,7 +110,7 @@ private:
     int pipelineLength = 0;
 
     // Per-chunk scratch: the peak and the gain of every sample; the peaks of a remeasurement.
-    std::vector<float> peaks, gains, remeasured;
+    std::vector<float> peaks, gains, rampedScratch, remeasured;
 
     // The linear ceiling (margin included) the pipeline's gains were made for.
     float ceiling = 1.0f;

@@ -29,6 +29,30 @@ public:
         return minimum;
     }
 
+    // Pushes `numSamples` values; minima[i] is what push (values[i]) would
+    // return. `minima` may be `values`.
+    void push (const float* values, float* minima, int numSamples) noexcept
+    {
+        // The state in locals, so that the loop keeps it in registers.
+        auto pos = position;
+        auto running = runningMinimum;
+        float* current = segment.data();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = values[i];
+            current[pos] = value;
+            running = pos == 0 ? value : std::min (running, value);
+            minima[i] = std::min (running, previousTail[(std::size_t) pos + 1]);
+            if (++pos == windowLength)
+            {
+                closeSegment();
+                pos = 0;
+            }
+        }
+        position = pos;
+        runningMinimum = running;
+    }
+
 private:
     void closeSegment() noexcept;
 

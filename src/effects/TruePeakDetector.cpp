@@ -231,7 +231,7 @@ void TruePeakDetector::prepare (int channels, int maxBlock)
     halvesLength = halfHistory + maxBlockSize;
     lines.assign ((size_t) numChannels * (size_t) lineLength, 0.0f);
     halves.assign ((size_t) numChannels * (size_t) halvesLength, 0.0f);
-    lastQuarter.assign ((size_t) numChannels, 0.0f);
+    carried.assign ((size_t) numChannels, Carried {});
     firsts.assign ((size_t) maxBlockSize, 0.0f);
     thirds.assign ((size_t) maxBlockSize + 1, 0.0f);
 }
@@ -240,7 +240,7 @@ void TruePeakDetector::reset() noexcept
 {
     std::fill (lines.begin(), lines.end(), 0.0f);
     std::fill (halves.begin(), halves.end(), 0.0f);
-    std::fill (lastQuarter.begin(), lastQuarter.end(), 0.0f);
+    std::fill (carried.begin(), carried.end(), Carried {});
 }
 
 void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks, int numSamples, float threshold) noexcept
@@ -259,13 +259,32 @@ void TruePeakDetector::raisePeaks (int channel, const float* input, float* peaks
     }
 }
 
+void TruePeakDetector::updateHistoryBound (Carried& state, const float* line, float newest, int numSamples) noexcept
+{
+    // The next block's history is the last `history` of these samples.
+    if (newest >= state.historyBound)
+    {
+        state.historyBound = newest;
+        state.boundAge = numSamples;
+    }
+    else if ((state.boundAge += numSamples) > history)
+    {
+        state.historyBound = largestMagnitude (line + numSamples, history);
+        state.boundAge = 0;
+    }
+}
+
 void TruePeakDetector::raiseBlock (int channel, float* peaks, int numSamples, float threshold) noexcept
 {
     const float* line = lines.data() + (size_t) channel * (size_t) lineLength;
     float* halvesOfChannel = halves.data() + (size_t) channel * (size_t) halvesLength;
-    auto& quarterBefore = lastQuarter[(size_t) channel];
+    auto& state = carried[(size_t) channel];
+    auto& quarterBefore = state.lastQuarter;
 
-    const auto largest = largestMagnitude (line, history + numSamples);
+    // The largest magnitude the filters see: the new samples' and the history's bound.
+    const auto newest = largestMagnitude (line + history, numSamples);
+    const auto largest = std::max (newest, state.historyBound);
+    updateHistoryBound (state, line, newest, numSamples);
 
     if (largest == 0.0f)
     {

@@ -76,9 +76,21 @@ private:
     std::vector<float> lines;
     // ... the last `halfHistory` half-sample points, then room for a block's ...
     std::vector<float> halves;
-    // ... and the last interval's third quarter point, the neighbour a fit at
-    // the next interval's first point needs.
-    std::vector<float> lastQuarter;
+    // ... and what else a channel carries from block to block.
+    struct Carried
+    {
+        // The last interval's third quarter point, the neighbour a fit at the
+        // next interval's first point needs.
+        float lastQuarter = 0.0f;
+        // At least the largest magnitude in the kept history, and the samples
+        // since it was taken (once more than the history, the sample it came
+        // from may have left, and the history is measured again).
+        float historyBound = 0.0f;
+        int boundAge = 0;
+    };
+    std::vector<Carried> carried;
+    // After a block whose new samples' largest magnitude is `newest`.
+    void updateHistoryBound (Carried& state, const float* line, float newest, int numSamples) noexcept;
     // Scratch: a block's first quarter points; its third ones, after the one
     // before them (each rounded up to whole lanes).
     std::vector<float> firsts, thirds;
