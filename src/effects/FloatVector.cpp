@@ -2,6 +2,17 @@
 
 namespace floatvector
 {
+bool hasWideVectors() noexcept
+{
+#if FEROLUNE_HAS_WIDE_TARGET
+    static const bool wide = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                             && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq");
+    return wide;
+#else
+    return false;
+#endif
+}
+
 FEROLUNE_VECTOR_CLONES
 void copyFinite (float* destination, const float* source, int numSamples) noexcept
 {

@@ -10,15 +10,22 @@
 #include <cmath>
 #include <cstring>
 
-// Functions marked with this are also built for AVX2 with FMA on x86-64
-// Linux with GCC, chosen at load time where the processor has them (not in
-// sanitizer builds: the clones' resolver runs while the program is being
-// loaded, before a sanitizer's runtime is ready for it).
+// Functions marked FEROLUNE_VECTOR_CLONES are also built for AVX2 with FMA on
+// x86-64 Linux with GCC, chosen at load time where the processor has them (not
+// in sanitizer builds: the clones' resolver runs while the program is being
+// loaded, before a sanitizer's runtime is ready for it). Functions marked
+// FEROLUNE_WIDE_TARGET are built for AVX-512 alone, where one instruction
+// takes sixteen floats; call them only where hasWideVectors() says so (other
+// builds would split their sixteen-float vectors, at a loss).
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
  #define FEROLUNE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #define FEROLUNE_WIDE_TARGET __attribute__ ((target ("arch=x86-64-v4")))
+ #define FEROLUNE_HAS_WIDE_TARGET 1
 #else
  #define FEROLUNE_VECTOR_CLONES
+ #define FEROLUNE_WIDE_TARGET
+ #define FEROLUNE_HAS_WIDE_TARGET 0
 #endif
 
 namespace floatvector
@@ -26,15 +33,26 @@ namespace floatvector
 typedef float Vector __attribute__ ((vector_size (32)));
 constexpr int width = (int) (sizeof (Vector) / sizeof (float));
 
+// Sixteen floats: one AVX-512 register.
+typedef float Wide __attribute__ ((vector_size (64)));
+
+template <typename V>
+constexpr int widthOf = (int) (sizeof (V) / sizeof (float));
+
+// The processor runs FEROLUNE_WIDE_TARGET functions.
+bool hasWideVectors() noexcept;
+
 // Loads and stores need no alignment.
-inline Vector load (const float* p) noexcept
+template <typename V = Vector>
+inline V load (const float* p) noexcept
 {
-    Vector v;
+    V v;
     std::memcpy (&v, p, sizeof v);
     return v;
 }
 
-inline void store (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof v); }
+template <typename V>
+inline void store (float* p, V v) noexcept { std::memcpy (p, &v, sizeof v); }
 
 inline Vector broadcast (float value) noexcept { return Vector {} + value; }
 

@@ -287,8 +287,7 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
             in[ch] = input.getChannelPointer ((size_t) ch) + start;
             out[ch] = output.getChannelPointer ((size_t) ch) + start;
         }
-        runChunk (in, out, channels, length, limit);
-        lowest = std::min (lowest, *std::min_element (gains.begin(), gains.begin() + length));
+        lowest = std::min (lowest, runChunk (in, out, channels, length, limit));
     }
 
     gainReductionDb = limit ? std::max (0.0f, -20.0f * std::log10 (std::max (lowest, 1.0e-9f))) : 0.0f;
@@ -327,7 +326,7 @@ void RTTruePeakLimiter::pushRequired (const float* required, float* ramped, int 
     rampPosition = pos;
 }
 
-void RTTruePeakLimiter::followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept
+float RTTruePeakLimiter::followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept
 {
     // Coming down: the gain follows the ramp and the hold starts again. Held:
     // the gain stays, and a crest needing about the same gain renews the hold.
@@ -337,6 +336,7 @@ void RTTruePeakLimiter::followRamp (const float* required, const float* ramped, 
     auto g = gain;
     auto countdown = holdCountdown;
     auto unity = unityRun;
+    auto lowest = 1.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto target = ramped[i];
@@ -349,15 +349,18 @@ void RTTruePeakLimiter::followRamp (const float* required, const float* ramped, 
         countdown = renewed ? releaseHoldSamples : std::max (countdown - 1, 0);
         unity = required[i] < 1.0f ? 0 : std::min (unity + 1, pipelineLength);
         gainOfSample[i] = g;
+        lowest = std::min (lowest, g);
     }
     gain = g;
     holdCountdown = countdown;
     unityRun = unity;
+    return lowest;
 }
 
-void RTTruePeakLimiter::runChunk (const float* const* input, float* const* output, int channels, int numSamples,
-                                  bool limit) noexcept
+float RTTruePeakLimiter::runChunk (const float* const* input, float* const* output, int channels, int numSamples,
+                                   bool limit) noexcept
 {
+    auto lowest = 1.0f;
     std::fill (peaks.begin(), peaks.begin() + numSamples, 0.0f);
     for (int ch = 0; ch < channels; ++ch)
         detector.raisePeaks (ch, input[ch], peaks.data(), numSamples, ceiling);
@@ -374,7 +377,7 @@ void RTTruePeakLimiter::runChunk (const float* const* input, float* const* outpu
     {
         float* ramped = rampedScratch.data();
         pushRequired (required, ramped, numSamples);
-        followRamp (required, ramped, gains.data(), numSamples);
+        lowest = followRamp (required, ramped, gains.data(), numSamples);
         if (! limit)
             std::fill (gains.begin(), gains.begin() + numSamples, 1.0f);
     }
@@ -398,4 +401,5 @@ void RTTruePeakLimiter::runChunk (const float* const* input, float* const* outpu
         position = position + run == recentLength ? 0 : position + run;
     }
     writePosition = position;
+    return lowest;
 }

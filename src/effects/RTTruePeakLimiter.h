@@ -72,12 +72,13 @@ public:
 
 private:
     void run (const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output, bool limit) noexcept;
-    void runChunk (const float* const* input, float* const* output, int channels, int numSamples, bool limit) noexcept;
+    // Returns the chunk's lowest gain.
+    float runChunk (const float* const* input, float* const* output, int channels, int numSamples, bool limit) noexcept;
     // Pushes required gains through the hold and the ramp; ramped[i] is the
     // ramp's value after required[i] (`ramped` may be `required`).
     void pushRequired (const float* required, float* ramped, int numSamples) noexcept;
-    // The gain of each sample as it follows the ramp down, holds and releases.
-    void followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept;
+    // The gain of each sample as it follows the ramp down, holds and releases; returns the lowest.
+    float followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept;
     float requiredGain (float peak) const noexcept;
     void resetGain() noexcept;
     // Measures again the recent samples the gain still depends on, against

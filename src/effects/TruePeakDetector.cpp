@@ -58,16 +58,6 @@ constexpr int sampleBase = (TruePeakDetector::longSpan - 1) - TruePeakDetector::
 constexpr int halfBase = TruePeakDetector::shortSpan / 2 - TruePeakDetector::delaySamples + Kernel::pairs;
 static_assert (sampleBase >= 2 && halfBase >= 3, "the short filter reaches back into the kept history");
 
-// The half-sample point the newest sample i completes: between x[i - pairs] and x[i - pairs + 1].
-inline float halfPoint (const Kernel& k, const float* line, int i) noexcept
-{
-    const float* early = line + (TruePeakDetector::longSpan - 1) + i - Kernel::pairs;
-    float sum = 0.0f;
-    for (int j = 0; j < Kernel::pairs; ++j)
-        sum += k.half[j] * (early[-j] + early[1 + j]);
-    return sum;
-}
-
 using floatvector::Vector;
 using floatvector::width;
 using floatvector::load;
@@ -75,30 +65,45 @@ using floatvector::store;
 using floatvector::magnitude;
 using floatvector::larger;
 
-// Four vectors of outputs at a time, so that four independent sums hide the
-// multiply-add's latency.
-FEROLUNE_VECTOR_CLONES
-void computeHalves (const Kernel& k, const float* line, float* halves, int numSamples) noexcept
+// Each group of outputs as lanes / widthOf<V> vectors, so that independent
+// sums hide the multiply-add's latency. Outputs from `from` (a multiple of
+// lanes) up to numSamples, in whole groups.
+template <typename V>
+inline __attribute__ ((always_inline)) void halvesOf (const Kernel& k, const float* line, float* halves, int from,
+                                                     int numSamples) noexcept
 {
-    for (int first = 0; first < numSamples; first += lanes)
+    constexpr int w = floatvector::widthOf<V>;
+    constexpr int sums = lanes / w;
+    for (int first = from; first < numSamples; first += lanes)
     {
-        Vector s0 {}, s1 {}, s2 {}, s3 {};
+        V sum[sums] {};
         const float* early = line + (TruePeakDetector::longSpan - 1) + first - Kernel::pairs;
         for (int j = 0; j < Kernel::pairs; ++j)
         {
             const auto c = k.half[j];
             const float* before = early - j;
             const float* after = early + 1 + j;
-            s0 += c * (load (before) + load (after));
-            s1 += c * (load (before + width) + load (after + width));
-            s2 += c * (load (before + 2 * width) + load (after + 2 * width));
-            s3 += c * (load (before + 3 * width) + load (after + 3 * width));
+            // Unrolled, so that the sums live in registers.
+#pragma GCC unroll 4
+            for (int v = 0; v < sums; ++v)
+                sum[v] += c * (load<V> (before + v * w) + load<V> (after + v * w));
         }
-        store (halves + first, s0);
-        store (halves + first + width, s1);
-        store (halves + first + 2 * width, s2);
-        store (halves + first + 3 * width, s3);
+#pragma GCC unroll 4
+        for (int v = 0; v < sums; ++v)
+            store (halves + first + v * w, sum[v]);
     }
+}
+
+FEROLUNE_VECTOR_CLONES
+void computeHalves (const Kernel& k, const float* line, float* halves, int from, int numSamples) noexcept
+{
+    halvesOf<Vector> (k, line, halves, from, numSamples);
+}
+
+FEROLUNE_WIDE_TARGET
+void computeHalvesWide (const Kernel& k, const float* line, float* halves, int from, int numSamples) noexcept
+{
+    halvesOf<floatvector::Wide> (k, line, halves, from, numSamples);
 }
 
 inline float thirdQuarter (const Kernel& k, const float* xs, const float* hs) noexcept
@@ -109,25 +114,43 @@ inline float thirdQuarter (const Kernel& k, const float* xs, const float* hs) no
     return sum;
 }
 
-FEROLUNE_VECTOR_CLONES
-void computeQuarters (const Kernel& k, const float* line, const float* halves, float* firsts, float* thirds,
-                      int numSamples) noexcept
+// widthOf<V> outputs at a time: each sum is a chain of six multiply-adds, and
+// wider chains do more in their latency.
+template <typename V>
+inline __attribute__ ((always_inline)) void quartersOf (const Kernel& k, const float* line, const float* halves,
+                                                       float* firsts, float* thirds, int numSamples) noexcept
 {
-    for (int first = 0; first < numSamples; first += width)
+    constexpr int w = floatvector::widthOf<V>;
+    static_assert (lanes % w == 0, "the scratch holds whole vectors");
+    for (int first = 0; first < numSamples; first += w)
     {
         // x[b - 2 .. b + 3] and h[b - 3 .. b + 3] of each output.
         const float* xs = line + sampleBase + first - 2;
         const float* hs = halves + halfBase + first - 3;
-        Vector q1 {}, q3 {};
+        V q1 {}, q3 {};
         for (int m = 0; m < Kernel::shortTaps; ++m)
         {
-            const auto x = load (xs + m);
-            q1 += k.firstFromSamples[m] * x + k.firstFromHalves[m] * load (hs + m);
-            q3 += k.thirdFromSamples[m] * x + k.thirdFromHalves[m] * load (hs + m + 1);
+            const auto x = load<V> (xs + m);
+            q1 += k.firstFromSamples[m] * x + k.firstFromHalves[m] * load<V> (hs + m);
+            q3 += k.thirdFromSamples[m] * x + k.thirdFromHalves[m] * load<V> (hs + m + 1);
         }
         store (firsts + first, q1);
         store (thirds + first, q3);
     }
+}
+
+FEROLUNE_VECTOR_CLONES
+void computeQuarters (const Kernel& k, const float* line, const float* halves, float* firsts, float* thirds,
+                      int numSamples) noexcept
+{
+    quartersOf<Vector> (k, line, halves, firsts, thirds, numSamples);
+}
+
+FEROLUNE_WIDE_TARGET
+void computeQuartersWide (const Kernel& k, const float* line, const float* halves, float* firsts, float* thirds,
+                          int numSamples) noexcept
+{
+    quartersOf<floatvector::Wide> (k, line, halves, firsts, thirds, numSamples);
 }
 
 // The vertex of the parabola through three equally spaced magnitudes when the
@@ -221,6 +244,7 @@ TruePeakDetector::TruePeakDetector()
         thirdMagnitude += std::abs (quarter[(size_t) (2 * m)]) + std::abs (quarter[(size_t) (2 * m + 1)]) * halfMagnitude;
     }
     worstCaseGain = (float) std::max ({ 1.0, halfMagnitude, firstMagnitude, thirdMagnitude }) * 1.0001f;
+    wide = floatvector::hasWideVectors();
 }
 
 void TruePeakDetector::prepare (int channels, int maxBlock)
@@ -296,16 +320,17 @@ void TruePeakDetector::raiseBlock (int channel, float* peaks, int numSamples, fl
     {
         // No point between these samples can reach the threshold: only what
         // the next block's first intervals need is computed.
-        for (int i = std::max (0, numSamples - halfHistory); i < numSamples; ++i)
-            halvesOfChannel[halfHistory + i] = halfPoint (kernel, line, i);
+        const auto lastGroup = std::max (0, numSamples - halfHistory) / lanes * lanes;
+        (wide ? computeHalvesWide : computeHalves) (kernel, line, halvesOfChannel + halfHistory, lastGroup, numSamples);
         const auto last = numSamples - 1;
         quarterBefore = thirdQuarter (kernel, line + sampleBase + last - 2, halvesOfChannel + halfBase + last - 3);
     }
     else
     {
-        computeHalves (kernel, line, halvesOfChannel + halfHistory, numSamples);
+        (wide ? computeHalvesWide : computeHalves) (kernel, line, halvesOfChannel + halfHistory, 0, numSamples);
         thirds[0] = quarterBefore;
-        computeQuarters (kernel, line, halvesOfChannel, firsts.data(), thirds.data() + 1, numSamples);
+        (wide ? computeQuartersWide : computeQuarters) (kernel, line, halvesOfChannel, firsts.data(), thirds.data() + 1,
+                                                        numSamples);
         raiseToCrests (line, halvesOfChannel, firsts.data(), thirds.data() + 1, peaks, numSamples);
         quarterBefore = thirds[(size_t) numSamples];
     }

@@ -71,6 +71,8 @@ private:
 
     Kernel kernel;
     float worstCaseGain = 1.0f;
+    // The filters run sixteen floats to an instruction (AVX-512), not eight.
+    bool wide = false;
 
     // Per channel: the last `history` samples, then room for a block ...
     std::vector<float> lines;
