@@ -111,7 +111,7 @@ void RTTruePeakLimiter::reset()
     std::fill (recent.begin(), recent.end(), 0.0f);
     writePosition = 0;
     resetGain();
-    ceiling = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
+    ceiling = linearCeiling();
     historyCleared = true;
     stale = false;
 }
@@ -256,7 +256,7 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
         return;
 
     historyCleared = false;
-    const auto target = juce::Decibels::decibelsToGain (ceilingDb.load() - safetyMarginDb);
+    const auto target = linearCeiling();
     if (stale)
     {
         // Switched on after listening: the detector picks the stream up where
@@ -290,7 +290,19 @@ void RTTruePeakLimiter::run (const juce::dsp::AudioBlock<const float>& input, co
         lowest = std::min (lowest, runChunk (in, out, channels, length, limit));
     }
 
-    gainReductionDb = limit ? std::max (0.0f, -20.0f * std::log10 (std::max (lowest, 1.0e-9f))) : 0.0f;
+    gainReductionDb = limit && lowest < 1.0f ? -20.0f * std::log10 (std::max (lowest, 1.0e-9f)) : 0.0f;
+}
+
+float RTTruePeakLimiter::linearCeiling() noexcept
+{
+    // Converted only when the ceiling moved: the power is dear at small blocks.
+    const auto dB = ceilingDb.load();
+    if (dB != convertedCeilingDb)
+    {
+        convertedCeilingDb = dB;
+        convertedCeiling = juce::Decibels::decibelsToGain (dB - safetyMarginDb);
+    }
+    return convertedCeiling;
 }
 
 float RTTruePeakLimiter::requiredGain (float peak) const noexcept

@@ -80,6 +80,8 @@ private:
     // The gain of each sample as it follows the ramp down, holds and releases; returns the lowest.
     float followRamp (const float* required, const float* ramped, float* gainOfSample, int numSamples) noexcept;
     float requiredGain (float peak) const noexcept;
+    // The ceiling as a linear gain, safety margin included; audio thread.
+    float linearCeiling() noexcept;
     void resetGain() noexcept;
     // Measures again the recent samples the gain still depends on, against
     // the present ceiling, and rebuilds the hold and the ramp from them; the
@@ -115,6 +117,8 @@ private:
 
     // The linear ceiling (margin included) the pipeline's gains were made for.
     float ceiling = 1.0f;
+    // The last ceiling in dBTP linearCeiling() converted, and its result.
+    float convertedCeilingDb = 1.0f, convertedCeiling = 1.0f;
     float gain = 1.0f;
     int holdCountdown = 0;
     int releaseHoldSamples = 0;
