@@ -214,7 +214,7 @@ TEST (SessionUndo, AQuickWheelTurnIsOneStep)
 {
     ProcessorHarness host;
     auto& session = host.processor.getSession();
-    const auto pause = EditHistory::wheelPauseMs;
+    const auto pause = EditHistory::nudgePauseMs;
     const auto reverbBefore = plain (host, reverbIndex);
     const auto powerBefore = plain (host, powerIndex);
     const auto delayBefore = plain (host, delayIndex);
@@ -222,7 +222,7 @@ TEST (SessionUndo, AQuickWheelTurnIsOneStep)
     auto tick = [&] (size_t index, float to, double after) {
         now += after;
         drag (host, index, to);
-        session.wheelTicked (index, now);
+        session.nudged (index, now);
     };
 
     for (int i = 1; i <= 10; ++i)
