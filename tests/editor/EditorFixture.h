@@ -14,6 +14,27 @@
 #include <string>
 #include <vector>
 
+// Records what the host hears of the processor's parameters while it lives.
+struct HostListener : juce::AudioProcessorParameter::Listener
+{
+    explicit HostListener (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~HostListener() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int index, float value) override { changes.emplace_back (index, value); }
+    void parameterGestureChanged (int index, bool starting) override { gestures.emplace_back (index, starting); }
+
+    juce::AudioProcessor& processor;
+    std::vector<std::pair<int, float>> changes;
+    std::vector<std::pair<int, bool>> gestures; // parameter, true for a start
+};
+
 // A prepared processor, a home folder of the test's own and helpers to open
 // the processor's editor as a host does, reach the editor's children and
 // compare what they show with the artwork. Everything runs on the test
@@ -70,6 +91,17 @@ protected:
     }
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    // A mouse event on `component`, `offset` px from its centre, as JUCE makes one.
+    static juce::MouseEvent mouseEventOn (juce::Component& component, juce::ModifierKeys modifiers, int clicks, juce::Point<float> offset = {})
+    {
+        const auto at = component.getLocalBounds().toFloat().getCentre() + offset;
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, modifiers, juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                 &component, &component, now, at, now, clicks, false };
+    }
 
     // Picks an item of a combo box as its popup does: selects the item's ID,
     // then runs the item's action, if it has one.

@@ -36,23 +36,6 @@ double angularDistance (double a, double b)
     return juce::jmin (d, 360.0 - d);
 }
 
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::ModifierKeys modifiers, int clicks)
-{
-    const juce::Point<float> centre (0.5f * (float) component.getWidth(), 0.5f * (float) component.getHeight());
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, modifiers, juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-             &component, &component, now, centre, now, clicks, false };
-}
-
-// Records the host notifications of the processor's parameters.
-struct HostListener : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int index, float value) override { changes.emplace_back (index, value); }
-    void parameterGestureChanged (int, bool) override {}
-    std::vector<std::pair<int, float>> changes;
-};
 } // namespace
 
 TEST_F (EditorWindow, SnapshotsAtDefaultsBypassedAndInPortuguese)
@@ -170,9 +153,7 @@ TEST_F (EditorWindow, HostChangesFromAnyThreadMoveTheirControls)
 TEST_F (EditorWindow, ControlChangesReachTheParameterAndTheHost)
 {
     open();
-    HostListener listener;
-    for (auto* parameter : host.processor.getParameters())
-        parameter->addListener (&listener);
+    HostListener listener (host.processor);
 
     child<juce::Slider> ("reverb").setValue (0.6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (host.value<reverbIndex>().getPlainValue(), 0.6f);
@@ -189,9 +170,9 @@ TEST_F (EditorWindow, ControlChangesReachTheParameterAndTheHost)
     child<juce::Button> ("gender").triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<genderIndex>().getPlainValue(); }));
     EXPECT_EQ (listener.changes.back(), std::make_pair ((int) genderIndex, 1.0f));
-
-    for (auto* parameter : host.processor.getParameters())
-        parameter->removeListener (&listener);
+    // The click is a gesture of its own for the host; setting a slider's value is none.
+    const std::vector<std::pair<int, bool>> clickGesture { { (int) genderIndex, true }, { (int) genderIndex, false } };
+    EXPECT_EQ (listener.gestures, clickGesture);
 }
 
 TEST_F (EditorWindow, OnlyTheGainKnobsReturnToTheirDefault)
