@@ -2,8 +2,8 @@
 
 namespace
 {
-constexpr float thickness = 2.0f;  // px: on whole pixels either side of an outline at 100 %
-constexpr float cornerRadius = 3.0f; // px, as the text buttons' face
+constexpr float thickness = 2.0f;     // px: on whole pixels either side of an outline at 100 %
+constexpr float cornerRadius = 3.0f;  // px, as the text buttons' face
 const juce::Colour gold (0xffc99917); // the lettering at the top right
 } // namespace
 

@@ -26,9 +26,9 @@ juce::String controlOf (const juce::Component* component)
 }
 
 // Top bar left to right, then the sections left to right.
-const juce::StringArray readingOrder { "slot",     "copySlot", "presetBox", "previous", "next",    "save",    "delete", "undo",
-                                       "redo",     "bypass",   "ceiling",   "gender",   "inputGain", "power", "focus",  "fat",
-                                       "doubler",  "reverb",   "delay",     "clarity",  "deEss",   "outputGain" };
+const juce::StringArray readingOrder { "slot", "copySlot", "presetBox", "previous", "next", "save", "delete", "undo",
+                                       "redo", "bypass", "ceiling", "gender", "inputGain", "power", "focus", "fat",
+                                       "doubler", "reverb", "delay", "clarity", "deEss", "outputGain" };
 } // namespace
 
 class EditorKeyboard : public EditorWindow
