@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostLog.h"
 #include "MessageLoop.h"
 #include "ProcessorHarness.h"
 #include "ScopedEnvironment.h"
@@ -13,27 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Records what the host hears of the processor's parameters while it lives.
-struct HostListener : juce::AudioProcessorParameter::Listener
-{
-    explicit HostListener (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~HostListener() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-    void parameterValueChanged (int index, float value) override { changes.emplace_back (index, value); }
-    void parameterGestureChanged (int index, bool starting) override { gestures.emplace_back (index, starting); }
-
-    juce::AudioProcessor& processor;
-    std::vector<std::pair<int, float>> changes;
-    std::vector<std::pair<int, bool>> gestures; // parameter, true for a start
-};
 
 // A prepared processor, a home folder of the test's own and helpers to open
 // the processor's editor as a host does, reach the editor's children and

@@ -153,26 +153,25 @@ TEST_F (EditorWindow, HostChangesFromAnyThreadMoveTheirControls)
 TEST_F (EditorWindow, ControlChangesReachTheParameterAndTheHost)
 {
     open();
-    HostListener listener (host.processor);
+    HostLog log (host.processor);
 
     child<juce::Slider> ("reverb").setValue (0.6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (host.value<reverbIndex>().getPlainValue(), 0.6f);
-    ASSERT_FALSE (listener.changes.empty());
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) reverbIndex, 0.6f));
+    ASSERT_FALSE (log.values.empty());
+    EXPECT_EQ (log.values.back(), std::make_pair ((int) reverbIndex, 0.6f));
 
     // Whole decibels on the gain knobs.
     child<juce::Slider> ("inputGain").setValue (3.4, juce::sendNotificationSync);
     EXPECT_EQ (child<juce::Slider> ("inputGain").getValue(), 3.0);
     EXPECT_FLOAT_EQ (host.value<inputGainIndex>().getPlainValue(), 3.0f);
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) inputGainIndex, 23.0f / 40.0f));
+    EXPECT_EQ (log.values.back(), std::make_pair ((int) inputGainIndex, 23.0f / 40.0f));
     EXPECT_NEAR (host.processor.getInputGain(), std::pow (10.0f, 3.0f / 20.0f), 1.0e-6f);
 
+    // A click is a gesture of its own for the host; setting a slider's value is none.
+    log.clear();
     child<juce::Button> ("gender").triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<genderIndex>().getPlainValue(); }));
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) genderIndex, 1.0f));
-    // The click is a gesture of its own for the host; setting a slider's value is none.
-    const std::vector<std::pair<int, bool>> clickGesture { { (int) genderIndex, true }, { (int) genderIndex, false } };
-    EXPECT_EQ (listener.gestures, clickGesture);
+    EXPECT_EQ (log.events.joinIntoString (" "), "b8 v8=1 e8");
 }
 
 TEST_F (EditorWindow, OnlyTheGainKnobsReturnToTheirDefault)

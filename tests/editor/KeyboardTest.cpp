@@ -178,12 +178,11 @@ TEST_F (EditorKeyboard, KeysStepAFocusedBarOrKnob)
     open();
     auto& session = host.processor.getSession();
     auto& power = child<juce::Slider> ("power");
-    HostListener listener (host.processor);
+    HostLog log (host.processor);
 
     ASSERT_TRUE (power.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_NEAR (host.value<powerIndex>().getPlainValue(), 0.16f, 1.0e-6f);
-    const std::vector<std::pair<int, bool>> oneGesture { { (int) powerIndex, true }, { (int) powerIndex, false } };
-    EXPECT_EQ (listener.gestures, oneGesture);
+    EXPECT_EQ (log.events.joinIntoString (" "), "b0 v0=0.16 e0");
 
     for (int i = 0; i < 4; ++i)
         power.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
@@ -242,7 +241,7 @@ TEST_F (EditorKeyboard, GainKnobsDragUpAndDown)
 {
     open();
     auto& knob = child<juce::Slider> ("outputGain");
-    HostListener listener (host.processor);
+    HostLog log (host.processor);
     struct Case
     {
         double before;
@@ -257,14 +256,15 @@ TEST_F (EditorKeyboard, GainKnobsDragUpAndDown)
     {
         SCOPED_TRACE (c.by.toString());
         knob.setValue (c.before, juce::sendNotificationSync);
-        listener.gestures.clear();
+        log.clear();
         const auto button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         knob.mouseDown (mouseEventOn (knob, button, 1, c.from));
         knob.mouseDrag (mouseEventOn (knob, button, 1, c.from + c.by));
         knob.mouseUp (mouseEventOn (knob, {}, 1, c.from + c.by));
         const auto change = host.value<outputGainIndex>().getPlainValue() - c.before;
         EXPECT_EQ (change > 0.0 ? 1 : (change < 0.0 ? -1 : 0), c.sign) << change;
-        EXPECT_EQ (listener.gestures.size(), 2u) << "one gesture for the host";
+        const auto heard = log.events.joinIntoString (" ");
+        EXPECT_TRUE (heard.startsWith ("b10 ") && heard.endsWith (" e10") && heard.indexOf ("b10") == heard.lastIndexOf ("b10")) << heard;
     }
 }
 
