@@ -12,7 +12,17 @@ FocusRing::FocusRing()
     setInterceptsMouseClicks (false, false);
 }
 
-void FocusRing::ring (std::optional<juce::Rectangle<float>> newArea, Shape newShape)
+void FocusRing::surround (juce::Rectangle<float> newArea, Shape newShape)
+{
+    set (newArea, newShape);
+}
+
+void FocusRing::clear()
+{
+    set (std::nullopt, shape);
+}
+
+void FocusRing::set (std::optional<juce::Rectangle<float>> newArea, Shape newShape)
 {
     if (newArea == area && newShape == shape)
         return;

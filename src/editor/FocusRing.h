@@ -21,13 +21,15 @@ public:
 
     FocusRing();
 
-    // Rings `area`, in this component's coordinates, or nothing.
-    void ring (std::optional<juce::Rectangle<float>> area, Shape shape);
-    const std::optional<juce::Rectangle<float>>& getRingedArea() const noexcept { return area; }
+    // Rings `area`, in this component's coordinates.
+    void surround (juce::Rectangle<float> area, Shape shape);
+    // Rings nothing.
+    void clear();
 
     void paint (juce::Graphics& g) override;
 
 private:
+    void set (std::optional<juce::Rectangle<float>> newArea, Shape newShape);
     void repaintArea();
 
     std::optional<juce::Rectangle<float>> area;

@@ -56,10 +56,10 @@ void KeyboardFocus::follow (juce::Component* focused)
         {
             const auto outline = stop.outline.isEmpty() ? stop.control->getLocalBounds() : stop.outline;
             // The ring lies in the layout as the controls do: whole pixels there.
-            ring.ring (ring.getLocalArea (stop.control, outline.toFloat()).toNearestInt().toFloat(), stop.shape);
+            ring.surround (ring.getLocalArea (stop.control, outline.toFloat()).toNearestInt().toFloat(), stop.shape);
             return;
         }
-    ring.ring (std::nullopt, FocusRing::Shape::rounded);
+    ring.clear();
 }
 
 bool KeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component* origin)
