@@ -7,7 +7,10 @@
 
 namespace
 {
-// Pointer travel, in pixels, per tenth of a dB while dragging.
+// The ceiling's step, and with Shift, in dB.
+constexpr float stepDb = 0.1f;
+constexpr float coarseStepDb = 1.0f;
+// Pointer travel, in pixels, per step while dragging.
 constexpr float pixelsPerStep = 3.0f;
 // Below this the lamp stays dark: rounding in the limiter, not a gain cut.
 constexpr float lampThresholdDb = 0.05f;
@@ -122,7 +125,7 @@ void CeilingControl::mouseDrag (const juce::MouseEvent& e)
         dragged = true;
     if (dragged)
     {
-        source.write (dragStart + 0.1f * steps);
+        source.write (dragStart + stepDb * steps);
         refresh();
     }
 }
@@ -135,13 +138,18 @@ void CeilingControl::mouseDoubleClick (const juce::MouseEvent&)
 
 void CeilingControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY != 0.0f)
-        nudge ((wheel.deltaY > 0.0f ? 0.1f : -0.1f) * (e.mods.isShiftDown() ? 10.0f : 1.0f));
+    // A notch on the button comes twice: to this control as the button's
+    // mouse listener, and again as the button passes it up to its parent. The
+    // second one counts (it also brings the notches on the lamp).
+    if (e.eventComponent != this)
+        return;
+    if (const auto turned = notches.take (wheel); turned != 0)
+        nudge ((float) turned * (e.mods.isShiftDown() ? coarseStepDb : stepDb));
 }
 
 bool CeilingControl::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    const auto step = key.getModifiers().isShiftDown() ? 1.0f : 0.1f;
+    const auto step = key.getModifiers().isShiftDown() ? coarseStepDb : stepDb;
     if (key.getKeyCode() == juce::KeyPress::upKey)
         nudge (step);
     else if (key.getKeyCode() == juce::KeyPress::downKey)

@@ -2,6 +2,7 @@
 
 #include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
+#include "editor/WheelNotches.h"
 #include "processor/OutputCeiling.h"
 
 #include <functional>
@@ -12,8 +13,9 @@
 // lights while the ceiling turns the output down. A click switches the
 // ceiling off, or on at the value the processor keeps for that (the last one
 // in effect, -1.0 dBTP at first; it outlives the editor). While
-// on, dragging up or down, the mouse wheel and the arrow keys move it in
-// steps of 0.1 dB (1 dB with Shift); a double-click returns it to -1.0.
+// on, dragging up or down, the mouse wheel (one step a notch) and the arrow
+// keys move it in steps of 0.1 dB (1 dB with Shift); a double-click returns
+// it to -1.0.
 // message thread
 class CeilingControl final : public juce::Component, private juce::KeyListener
 {
@@ -66,4 +68,5 @@ private:
     bool dragged = false;
     bool lampLit = false;
     std::optional<float> shown;
+    WheelNotches notches;
 };

@@ -93,11 +93,12 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpGainKnobs();
     setUpCeiling();
     setUpSessionControls();
+    setUpKeyboardFocus();
     watchValues();
 
     setUpWindowSize();
     // A click anywhere on the window gives it the keyboard focus, for the
-    // undo and redo keys and the window size keys.
+    // undo and redo keys, the window size keys and Tab to the controls.
     setWantsKeyboardFocus (true);
     startTimer (pollMs);
 }
@@ -225,7 +226,8 @@ void Editor::setUpGainKnobs()
     knobLook = std::make_unique<SVGRotator> (nullptr, FeroluneData::knob_svg, nullptr);
     for (auto i : { inputGainSlider, outputGainSlider })
     {
-        sliders[i].setSliderStyle (juce::Slider::Rotary);
+        // Dragged up or right to turn up, as hosts' knobs are, not round its centre.
+        sliders[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         sliders[i].setRotaryParameters (EditorLayout::knobStartAngle, EditorLayout::knobEndAngle, true);
         sliders[i].setLookAndFeel (knobLook.get());
         sliders[i].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -258,7 +260,7 @@ void Editor::setUpSessionControls()
 {
     session = std::make_unique<SessionControls> (processorRef.getSession(), *presetBox, getLanguage(), *font);
     session->addTo (*this);
-    std::vector<std::pair<juce::Slider*, size_t>> recorded;
+    std::vector<std::pair<StepSlider*, size_t>> recorded;
     for (size_t i = 0; i < numMacroSliders; ++i)
         recorded.emplace_back (&sliders[i], i);
     recorded.emplace_back (&sliders[inputGainSlider], inputGainIndex);
@@ -266,9 +268,28 @@ void Editor::setUpSessionControls()
     session->recordGestures (recorded, genderButton, genderIndex);
 }
 
+// Reading order: the top bar left to right, then the sections left to right.
+void Editor::setUpKeyboardFocus()
+{
+    keyboardFocus = std::make_unique<KeyboardFocus> (*this);
+    auto& focus = *keyboardFocus;
+    for (auto* control : std::initializer_list<juce::Component*> { &session->getSlotButton(), &session->getCopyButton(), presetBox.get(),
+                                                                   &previousButton, &nextButton, &saveButton, &deleteButton,
+                                                                   &session->getUndoButton(), &session->getRedoButton(), &bypassButton,
+                                                                   &ceiling->getButton(), &genderButton })
+        focus.add (*control);
+    focus.add (sliders[inputGainSlider], FocusRing::Shape::round);
+    // Round the bar as drawn, the film strip's frame at the slider's corner.
+    const juce::Rectangle<int> drawnBar (EditorLayout::barFrameWidth, EditorLayout::barFrameHeight);
+    for (size_t i = 0; i < numMacroSliders; ++i)
+        focus.add (sliders[i], FocusRing::Shape::rounded, drawnBar);
+    focus.add (sliders[outputGainSlider], FocusRing::Shape::round);
+}
+
 Editor::~Editor()
 {
     stopTimer();
+    keyboardFocus.reset();
     sizer.reset();
     readout.reset();
     session.reset();
@@ -344,6 +365,7 @@ void Editor::resized()
     bypassLabel.setBounds (EditorLayout::bypassLabel);
     ceiling->setBounds (EditorLayout::ceilingControl);
     session->place();
+    keyboardFocus->getRing().setBounds (0, 0, width, height);
     for (size_t i = 0; i < numMacroSliders; ++i)
         sliders[i].setBounds (macroSliders[i]);
     sliders[inputGainSlider].setBounds (inputGainKnob);
@@ -358,7 +380,7 @@ void Editor::resized()
 
 bool Editor::keyPressed (const juce::KeyPress& key)
 {
-    return session->keyPressed (key, this);
+    return session->keyPressed (key);
 }
 
 void Editor::connectControls()

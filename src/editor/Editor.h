@@ -7,9 +7,11 @@
 #include "editor/FilmstripBar.h"
 #include "editor/FilmstripMeter.h"
 #include "editor/GuiEditor.h"
+#include "editor/KeyboardFocus.h"
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
 #include "editor/SessionControls.h"
+#include "editor/StepSlider.h"
 #include "editor/ValueReadout.h"
 #include "editor/WindowSizer.h"
 #include "parameters/FeroluneParameters.h"
@@ -26,7 +28,8 @@ class Processor;
 // Gender switch, the bypass button, input and output meters and the preset
 // box with its arrows and buttons, in English or Portuguese. It owns no audio state: the controls are bound to
 // the host parameters, the meters read the processor's levels, and the
-// bypass button and the output ceiling control follow the processor.
+// bypass button and the output ceiling control follow the processor. Every
+// control it offers the mouse also takes the keyboard focus (KeyboardFocus).
 // message thread
 class Editor final : public GuiEditor, private juce::Timer
 {
@@ -56,6 +59,7 @@ public:
 
     EditorLanguage getLanguage() const noexcept { return english ? EditorLanguage::english : EditorLanguage::portuguese; }
     WindowSizer& getWindowSizer() noexcept { return *sizer; }
+    KeyboardFocus& getKeyboardFocus() noexcept { return *keyboardFocus; }
 
     // Places in `sliders`: the eight macro bars in parameter order, then the two gain knobs.
     enum SliderIndex : size_t
@@ -65,7 +69,7 @@ public:
         outputGainSlider,
         numSliders
     };
-    using Sliders = std::array<juce::Slider, numSliders>;
+    using Sliders = std::array<StepSlider, numSliders>;
 
 private:
     using Box = PresetHandler<FerolunePresetType>;
@@ -90,6 +94,7 @@ private:
     void setUpCeiling();
     void setUpWindowSize();
     void setUpSessionControls();
+    void setUpKeyboardFocus();
 
     void timerCallback() override;
     void setUpTextButton (DenseImageButton& button, juce::Label& label, const juce::String& text);
@@ -117,6 +122,7 @@ private:
     RTMeter inputMeter, outputMeter;
     std::unique_ptr<CeilingControl> ceiling;
     std::unique_ptr<SessionControls> session; // A/B, undo and redo
+    std::unique_ptr<KeyboardFocus> keyboardFocus; // Tab order, focus ring, Space and Enter
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads
     EmbeddingParentCheck embeddingParentCheck; // tells an embedding host the window's size it missed
     std::unique_ptr<WindowSizer> sizer;

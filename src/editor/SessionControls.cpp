@@ -59,7 +59,7 @@ void SessionControls::HistoryButton::paintButton (juce::Graphics& g, bool, bool 
     juce::Path arrowhead;
     arrowhead.addTriangle (tip.x, tip.y, tip.x - head, tip.y - head, tip.x + head, tip.y - head);
 
-    g.setColour (! available ? arrowUnavailableColour : (down || hasKeyboardFocus (false) ? arrowPressedColour : arrowColour));
+    g.setColour (! available ? arrowUnavailableColour : (down ? arrowPressedColour : arrowColour));
     g.strokePath (arc, juce::PathStrokeType (arrowStroke));
     g.fillPath (arrowhead);
 }
@@ -84,8 +84,6 @@ SessionControls::SessionControls (EditSession& s, PresetHandlerBase& box, Editor
     };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
-    for (auto* button : { (juce::Button*) &slotButton, (juce::Button*) &copyButton, (juce::Button*) &undoButton, (juce::Button*) &redoButton })
-        button->addKeyListener (this);
 
     PresetHandlerBase::LoadHooks hooks;
     hooks.loadStarting = [this] { session.beginPresetLoad(); };
@@ -108,12 +106,10 @@ SessionControls::~SessionControls()
     for (auto& [slider, index] : recordedSliders)
     {
         slider->removeListener (this);
-        slider->removeMouseListener (this);
+        slider->onNudged = nullptr;
     }
     if (recordedToggle != nullptr)
         recordedToggle->removeListener (this);
-    for (auto* button : { (juce::Button*) &slotButton, (juce::Button*) &copyButton, (juce::Button*) &undoButton, (juce::Button*) &redoButton })
-        button->removeKeyListener (this);
 }
 
 void SessionControls::setUpTextButton (DenseImageButton& button, juce::Label& caption, const char* id, const juce::Font& font)
@@ -136,13 +132,17 @@ void SessionControls::addTo (juce::Component& parent)
         parent.addAndMakeVisible (component);
 }
 
-void SessionControls::recordGestures (const std::vector<std::pair<juce::Slider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex)
+void SessionControls::recordGestures (const std::vector<std::pair<StepSlider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex)
 {
     recordedSliders = sliders;
     for (auto& [slider, index] : recordedSliders)
     {
         slider->addListener (this);
-        slider->addMouseListener (this, false);
+        // After the notch's or the key's own gesture has made its step.
+        slider->onNudged = [this, i = index] {
+            session.nudged (i, juce::Time::getMillisecondCounterHiRes());
+            refresh();
+        };
     }
     recordedToggle = &toggle;
     recordedToggleIndex = toggleIndex;
@@ -214,14 +214,6 @@ void SessionControls::sliderDragEnded (juce::Slider* slider)
     refresh();
 }
 
-void SessionControls::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
-{
-    for (auto& [recorded, index] : recordedSliders)
-        if (recorded == e.eventComponent)
-            session.wheelTicked (index, juce::Time::getMillisecondCounterHiRes());
-    refresh();
-}
-
 void SessionControls::buttonClicked (juce::Button* button)
 {
     // Called before the binding's onClick sets the parameter: the toggle has
@@ -230,7 +222,7 @@ void SessionControls::buttonClicked (juce::Button* button)
         session.recordEdit (recordedToggleIndex, button->getToggleState() ? 1.0f : 0.0f);
 }
 
-bool SessionControls::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+bool SessionControls::keyPressed (const juce::KeyPress& key)
 {
     if (isUndoKey (key))
     {
@@ -240,13 +232,6 @@ bool SessionControls::keyPressed (const juce::KeyPress& key, juce::Component* or
     if (isRedoKey (key))
     {
         redo();
-        return true;
-    }
-    auto* button = dynamic_cast<juce::Button*> (origin);
-    const auto ours = button == &slotButton || button == &copyButton || button == &undoButton || button == &redoButton;
-    if (ours && (key == juce::KeyPress::spaceKey || key == juce::KeyPress::returnKey))
-    {
-        button->triggerClick();
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "editor/DenseImageButton.h"
 #include "editor/EditorTexts.h"
+#include "editor/StepSlider.h"
 #include "editor/ValueReadout.h"
 #include "processor/EditSession.h"
 #include "presets/PresetHandlerBase.h"
@@ -16,12 +17,9 @@
 // focus. It also records the editor's gestures and the preset box's loads in
 // the session's history, and keeps the session's modified flag up to date
 // with the parameters (the box shows name and marker from CurrentPreset). The
-// controls take the focus on click; Space and Enter press them.
+// controls take the focus on click and by Tab.
 // message thread
-class SessionControls final : private juce::Slider::Listener,
-                              private juce::Button::Listener,
-                              private juce::KeyListener,
-                              private juce::MouseListener
+class SessionControls final : private juce::Slider::Listener, private juce::Button::Listener
 {
 public:
     // A drawn curved arrow: anticlockwise for undo, clockwise for redo.
@@ -44,9 +42,9 @@ public:
     // Adds the controls to the editor.
     void addTo (juce::Component& editor);
     // Records a gesture on each slider as one step for its parameter (quick
-    // mouse-wheel ticks on one slider join into one), and a click of the
-    // switch as one step for its parameter.
-    void recordGestures (const std::vector<std::pair<juce::Slider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex);
+    // mouse-wheel notches and key presses on one slider join into one), and
+    // a click of the switch as one step for its parameter.
+    void recordGestures (const std::vector<std::pair<StepSlider*, size_t>>& sliders, juce::Button& toggle, size_t toggleIndex);
     // Places the controls at their places in the top bar.
     void place();
     // Shows the session as it is now (captions, dimmed arrows) and updates the modified flag.
@@ -61,9 +59,8 @@ public:
     const juce::Label& getSlotCaption() const noexcept { return slotCaption; }
     const juce::Label& getCopyCaption() const noexcept { return copyCaption; }
 
-    // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y anywhere in the editor (the editor passes
-    // its keys on), Space and Enter on a focused control of these.
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y anywhere in the editor (the editor passes its keys on).
+    bool keyPressed (const juce::KeyPress& key);
 
     void undo();
     void redo();
@@ -72,8 +69,6 @@ private:
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
-    // Comes after the slider has handled the tick as a gesture of its own.
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void buttonClicked (juce::Button* button) override;
     void setUpTextButton (DenseImageButton& button, juce::Label& caption, const char* id, const juce::Font& font);
     // After a change of the session's own: the controls and the box show it at once.
@@ -85,7 +80,7 @@ private:
     DenseImageButton slotButton, copyButton;
     juce::Label slotCaption, copyCaption;
     HistoryButton undoButton, redoButton;
-    std::vector<std::pair<juce::Slider*, size_t>> recordedSliders;
+    std::vector<std::pair<StepSlider*, size_t>> recordedSliders;
     juce::Button* recordedToggle = nullptr;
     size_t recordedToggleIndex = 0;
 };

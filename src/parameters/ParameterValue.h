@@ -135,7 +135,9 @@ public:
         withParameter ([this] (Parameter<T>& p) { p.deliverPendingUiUpdate ([this] { return getPlainValue(); }); });
     }
 
-    // message thread: binds an editor slider (float parameters).
+    // message thread: binds an editor slider (float parameters). Each of its
+    // gestures (a drag, a wheel notch, a key press, a double-click) reaches
+    // the host as a change gesture.
     void recognizeSlider (juce::Slider* slider, RTPreset::SliderResetMethod method, double interval)
     {
         static_assert (std::is_same_v<T, float>, "sliders bind float parameters");
@@ -155,6 +157,8 @@ public:
         slider->onValueChange = [this, slider] {
             setPlainValueAndNotify ((float) slider->getValue(), false);
         };
+        slider->onDragStart = [this] { beginChangeGesture(); };
+        slider->onDragEnd = [this] { endChangeGesture(); };
 
         juce::Component::SafePointer<juce::Slider> safeSlider (slider);
         withParameter ([safeSlider] (Parameter<T>& p) {
@@ -167,7 +171,8 @@ public:
         withParameter ([this] (Parameter<T>& p) { p.callUiCallback (getPlainValue()); });
     }
 
-    // message thread: binds an editor toggle button (bool parameters).
+    // message thread: binds an editor toggle button (bool parameters); a
+    // click reaches the host as a change gesture.
     void recognizeButton (juce::Button* button)
     {
         static_assert (std::is_same_v<T, bool>, "buttons bind bool parameters");
@@ -175,7 +180,11 @@ public:
             return;
 
         button->setClickingTogglesState (true);
-        button->onClick = [this, button] { setPlainValueAndNotify (button->getToggleState(), false); };
+        button->onClick = [this, button] {
+            beginChangeGesture();
+            setPlainValueAndNotify (button->getToggleState(), false);
+            endChangeGesture();
+        };
 
         juce::Component::SafePointer<juce::Button> safeButton (button);
         withParameter ([safeButton] (Parameter<T>& p) {

@@ -8,28 +8,28 @@ void EditHistory::add (Step step)
         done.pop_front();
 }
 
-void EditHistory::joinWheelTick (size_t index, double nowMs)
+void EditHistory::joinNudge (size_t index, double nowMs)
 {
     if (done.empty() || done.back().kind != Kind::edit || done.back().index != index || done.back().changes.size() != 1)
         return;
 
-    auto& tick = done.back();
+    auto& nudge = done.back();
     if (done.size() >= 2)
     {
-        auto& turn = done[done.size() - 2];
-        const auto continues = turn.kind == Kind::edit && turn.index == index && turn.changes.size() == 1
-                               && turn.wheelTickMs >= 0.0 && nowMs - turn.wheelTickMs < wheelPauseMs;
+        auto& run = done[done.size() - 2];
+        const auto continues = run.kind == Kind::edit && run.index == index && run.changes.size() == 1
+                               && run.nudgeMs >= 0.0 && nowMs - run.nudgeMs < nudgePauseMs;
         if (continues)
         {
-            turn.changes.front().after = tick.changes.front().after;
-            turn.wheelTickMs = nowMs;
+            run.changes.front().after = nudge.changes.front().after;
+            run.nudgeMs = nowMs;
             done.pop_back();
-            if (turn.changes.front().after == turn.changes.front().before)
+            if (run.changes.front().after == run.changes.front().before)
                 done.pop_back();
             return;
         }
     }
-    tick.wheelTickMs = nowMs;
+    nudge.nudgeMs = nowMs;
 }
 
 void EditHistory::clear()

@@ -49,24 +49,25 @@ public:
         juce::String presetName;
         bool toB = false; // switchSlots: the slot it made live; copySlot: the slot it copied into
         std::vector<Change> changes;
-        // An edit made by turning the mouse wheel: when its newest tick came
-        // (ms), so the next tick can join it; negative for every other step.
-        double wheelTickMs = -1.0;
+        // An edit made by nudges (mouse-wheel notches, key presses): when its
+        // newest nudge came (ms), so the next one can join it; negative for
+        // every other step.
+        double nudgeMs = -1.0;
         std::optional<SlotState> before, after;
     };
 
     void add (Step step);
     void clear();
 
-    // The mouse wheel sends every tick as a gesture of its own, so a turn of
-    // the wheel would fill the history tick by tick. The newest step, one
-    // tick on the parameter `index` at `nowMs`, joins the step before it when
-    // that is the same parameter's wheel turn and its last tick came less
-    // than `wheelPauseMs` earlier (the two become one step from the turn's
-    // first value to its last; none when it ends where it began); otherwise
-    // it starts a turn of its own.
-    static constexpr double wheelPauseMs = 750.0;
-    void joinWheelTick (size_t index, double nowMs);
+    // A mouse wheel sends every notch, and the keyboard every key press, as
+    // a gesture of its own, so turning the wheel or holding a key would fill
+    // the history nudge by nudge. The newest step, one nudge of the parameter
+    // `index` at `nowMs`, joins the step before it when that is nudges of the
+    // same parameter and the last came less than `nudgePauseMs` earlier (the
+    // two become one step from the first value to the last; none when it
+    // ends where it began); otherwise it starts a run of its own.
+    static constexpr double nudgePauseMs = 750.0;
+    void joinNudge (size_t index, double nowMs);
 
     bool canUndo() const noexcept { return ! done.empty(); }
     bool canRedo() const noexcept { return ! undone.empty(); }

@@ -62,11 +62,11 @@ void EditSession::endGesture (size_t index)
     updateModified();
 }
 
-void EditSession::wheelTicked (size_t index, double nowMs)
+void EditSession::nudged (size_t index, double nowMs)
 {
     // A tick at the end of the range changes nothing and adds no step.
     if (lastGestureStep == index)
-        history.joinWheelTick (index, nowMs);
+        history.joinNudge (index, nowMs);
     lastGestureStep.reset();
 }
 

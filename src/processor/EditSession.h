@@ -42,10 +42,10 @@ public:
     // click of the switch): one step when the value changed.
     void beginGesture (size_t index);
     void endGesture (size_t index);
-    // Right after the gesture of one mouse-wheel tick on a parameter's control,
-    // at `nowMs` (a millisecond counter): quick ticks on one parameter join
-    // into one step, as one drag is one step.
-    void wheelTicked (size_t index, double nowMs);
+    // Right after the gesture of one nudge of a parameter's control (a
+    // mouse-wheel notch or a key press), at `nowMs` (a millisecond counter):
+    // quick nudges of one parameter join into one step, as one drag is one step.
+    void nudged (size_t index, double nowMs);
     // A click that is about to set one parameter to `after`: one step when it changes it.
     void recordEdit (size_t index, float after);
     // Around a preset load: one step for the values it changed; the loaded
@@ -113,7 +113,7 @@ private:
     EditHistory history;
     std::atomic<bool> historyStale { false };
     std::array<std::optional<float>, SettingsSlots::numSettings> gestureStart;
-    // The parameter whose gesture ended last and added a step, until a wheel tick takes it.
+    // The parameter whose gesture ended last and added a step, until a nudge takes it.
     std::optional<size_t> lastGestureStep;
     // The values and slot state before the preset load under way.
     std::optional<std::pair<Values, EditHistory::SlotState>> loadStart;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostLog.h"
 #include "MessageLoop.h"
 #include "ProcessorHarness.h"
 #include "ScopedEnvironment.h"
@@ -70,6 +71,17 @@ protected:
     }
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    // A mouse event on `component`, `offset` px from its centre, as JUCE makes one.
+    static juce::MouseEvent mouseEventOn (juce::Component& component, juce::ModifierKeys modifiers, int clicks, juce::Point<float> offset = {})
+    {
+        const auto at = component.getLocalBounds().toFloat().getCentre() + offset;
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, modifiers, juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                 &component, &component, now, at, now, clicks, false };
+    }
 
     // Picks an item of a combo box as its popup does: selects the item's ID,
     // then runs the item's action, if it has one.

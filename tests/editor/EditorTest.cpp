@@ -36,23 +36,6 @@ double angularDistance (double a, double b)
     return juce::jmin (d, 360.0 - d);
 }
 
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::ModifierKeys modifiers, int clicks)
-{
-    const juce::Point<float> centre (0.5f * (float) component.getWidth(), 0.5f * (float) component.getHeight());
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, modifiers, juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-             &component, &component, now, centre, now, clicks, false };
-}
-
-// Records the host notifications of the processor's parameters.
-struct HostListener : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int index, float value) override { changes.emplace_back (index, value); }
-    void parameterGestureChanged (int, bool) override {}
-    std::vector<std::pair<int, float>> changes;
-};
 } // namespace
 
 TEST_F (EditorWindow, SnapshotsAtDefaultsBypassedAndInPortuguese)
@@ -170,28 +153,25 @@ TEST_F (EditorWindow, HostChangesFromAnyThreadMoveTheirControls)
 TEST_F (EditorWindow, ControlChangesReachTheParameterAndTheHost)
 {
     open();
-    HostListener listener;
-    for (auto* parameter : host.processor.getParameters())
-        parameter->addListener (&listener);
+    HostLog log (host.processor);
 
     child<juce::Slider> ("reverb").setValue (0.6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (host.value<reverbIndex>().getPlainValue(), 0.6f);
-    ASSERT_FALSE (listener.changes.empty());
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) reverbIndex, 0.6f));
+    ASSERT_FALSE (log.values.empty());
+    EXPECT_EQ (log.values.back(), std::make_pair ((int) reverbIndex, 0.6f));
 
     // Whole decibels on the gain knobs.
     child<juce::Slider> ("inputGain").setValue (3.4, juce::sendNotificationSync);
     EXPECT_EQ (child<juce::Slider> ("inputGain").getValue(), 3.0);
     EXPECT_FLOAT_EQ (host.value<inputGainIndex>().getPlainValue(), 3.0f);
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) inputGainIndex, 23.0f / 40.0f));
+    EXPECT_EQ (log.values.back(), std::make_pair ((int) inputGainIndex, 23.0f / 40.0f));
     EXPECT_NEAR (host.processor.getInputGain(), std::pow (10.0f, 3.0f / 20.0f), 1.0e-6f);
 
+    // A click is a gesture of its own for the host; setting a slider's value is none.
+    log.clear();
     child<juce::Button> ("gender").triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<genderIndex>().getPlainValue(); }));
-    EXPECT_EQ (listener.changes.back(), std::make_pair ((int) genderIndex, 1.0f));
-
-    for (auto* parameter : host.processor.getParameters())
-        parameter->removeListener (&listener);
+    EXPECT_EQ (log.events.joinIntoString (" "), "b8 v8=1 e8");
 }
 
 TEST_F (EditorWindow, OnlyTheGainKnobsReturnToTheirDefault)

@@ -2,7 +2,9 @@
 # Starts the Standalone application in a virtual X display, takes a
 # screenshot, clicks BYPASS and drags the Power slider up with the mouse, takes
 # a second screenshot and checks that both changes show, and that the value
-# readout stands above the Power bar while the pointer rests on it. Then drags
+# readout stands above the Power bar while the pointer rests on it. Then
+# walks with Tab from the window's background to the Power bar, checks the
+# focus ring on the way and empties the bar with Home. Then drags
 # the window's bottom-right corner and checks that the editor stays 5:3 and
 # within 675 x 405 to 1800 x 1080.
 # Usage: standalone_window_test.sh <Standalone executable> <output folder>
@@ -109,6 +111,36 @@ done
 [ "$after_face" = "13161B" ] || fail "BYPASS should show pressed, face is #$after_face"
 [ "$after_power" = "5C616B" ] || fail "Power should be dragged up and grey (bypassed), bar shows #$after_power"
 [ "$after_readout" = "333842" ] || fail "the Power readout should show above the bar, shows #$after_readout"
+
+# The keyboard: a click on the background focuses the editor, Tab goes to the
+# A/B button and shows its ring, thirteen more reach the Power bar (past the
+# preset box's text field, one stop), and Home takes it to 0.
+gold=C99917
+slot_ring_x=$((ox + 167)); slot_ring_y=$((oy + 34))     # the ring left of the A/B button
+power_ring_x=$((ox + 185)); power_ring_y=$((oy + 300))  # and left of the Power bar
+xdotool mousemove $((ox + 850)) $((oy + 300)) click 1
+sleep 0.3
+xdotool key Tab
+for _ in $(seq 20); do
+    sleep 0.3
+    shot window-focus.png
+    [ "$(pixel "$out/window-focus.png" $slot_ring_x $slot_ring_y)" = "$gold" ] && break
+done
+[ "$(pixel "$out/window-focus.png" $slot_ring_x $slot_ring_y)" = "$gold" ] || fail "Tab should ring the A/B button"
+for _ in $(seq 13); do
+    xdotool key Tab
+    sleep 0.05
+done
+xdotool key Home
+for _ in $(seq 20); do
+    sleep 0.3
+    shot window-focus.png
+    keyed_ring=$(pixel "$out/window-focus.png" $power_ring_x $power_ring_y)
+    keyed_power=$(pixel "$out/window-focus.png" $power_x $power_y)
+    [ "$keyed_ring" = "$gold" ] && [ "$keyed_power" = "1E1F21" ] && break
+done
+[ "$keyed_ring" = "$gold" ] || fail "fourteen Tabs should ring the Power bar, shows #$keyed_ring"
+[ "$keyed_power" = "1E1F21" ] || fail "Home on the focused Power bar should empty it, bar shows #$keyed_power"
 
 # The corner: the editor's size is the window's less the window's own
 # decorations, measured at 100 %.

@@ -1,5 +1,6 @@
 // The A/B slots and the undo history of the processor: what each step sets
 // back, what the host hears of it, and how the slots live in the host state.
+#include "HostLog.h"
 #include "ProcessorHarness.h"
 #include "StateBlock.h"
 #include "parameters/FeroluneParameters.h"
@@ -13,27 +14,6 @@
 
 namespace
 {
-// Everything the host hears of the parameters, in order: "v<index>=<value>"
-// for a value, "b<index>" and "e<index>" for a gesture's begin and end.
-struct HostLog : juce::AudioProcessorParameter::Listener
-{
-    explicit HostLog (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~HostLog() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-    void parameterValueChanged (int index, float value) override { events.add ("v" + juce::String (index) + "=" + juce::String (value)); }
-    void parameterGestureChanged (int index, bool starting) override { events.add ((starting ? "b" : "e") + juce::String (index)); }
-
-    juce::AudioProcessor& processor;
-    juce::StringArray events;
-};
-
 float plain (ProcessorHarness& host, size_t index)
 {
     float result = 0.0f;
@@ -214,7 +194,7 @@ TEST (SessionUndo, AQuickWheelTurnIsOneStep)
 {
     ProcessorHarness host;
     auto& session = host.processor.getSession();
-    const auto pause = EditHistory::wheelPauseMs;
+    const auto pause = EditHistory::nudgePauseMs;
     const auto reverbBefore = plain (host, reverbIndex);
     const auto powerBefore = plain (host, powerIndex);
     const auto delayBefore = plain (host, delayIndex);
@@ -222,7 +202,7 @@ TEST (SessionUndo, AQuickWheelTurnIsOneStep)
     auto tick = [&] (size_t index, float to, double after) {
         now += after;
         drag (host, index, to);
-        session.wheelTicked (index, now);
+        session.nudged (index, now);
     };
 
     for (int i = 1; i <= 10; ++i)
