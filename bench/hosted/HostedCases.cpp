@@ -69,6 +69,12 @@ bool isFerolune (Id id) { return id != Id::x42Dpl && id != Id::lspLimiter && id 
 
 bool limits (Id id) { return ! isFerolune (id) || hasCeiling (id); }
 
+std::string pairedName (Id off)
+{
+    const auto offName = name (off);
+    return offName.substr (0, offName.rfind (':') + 1) + "paired";
+}
+
 Id withCeiling (Id feroluneCase) { return formatOf (feroluneCase) == HostedPlugins::FeroluneFormat::vst3 ? Id::feroluneVst3On : Id::feroluneLv2On; }
 
 HostedPlugins::Instance load (HostedPlugins::PluginHost& host, Id id, double rate, int block, juce::String& error)

@@ -36,6 +36,10 @@ bool limits (Id id); // every case but Ferolune with its ceiling off
 // The Ferolune case of the same format with the ceiling on.
 Id withCeiling (Id feroluneCase);
 
+// The benchmark's name of a Ferolune format's off and on cases timed in
+// alternation (`off`: the format's case with the ceiling off).
+std::string pairedName (Id off);
+
 // The case's plug-in, loaded, prepared and set; null with `error` set.
 HostedPlugins::Instance load (HostedPlugins::PluginHost& host, Id id, double rate, int block, juce::String& error);
 

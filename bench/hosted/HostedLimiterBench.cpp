@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 
 namespace
@@ -26,6 +27,17 @@ constexpr int loopSamples = 94 * 1024;
 constexpr double inputPeakDb = -6.0;
 // Blocks at the rendering of the peers' input (any size gives the same sound).
 constexpr int renderBlock = 512;
+// The paired case switches between the ceiling off and on every 10 ms of
+// audio: shorter than the load of other guests on this kind of machine
+// changes, so both see the same machine.
+constexpr int sliceSamples = 480;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
 
 constexpr bool loopHoldsWholeBlocks()
 {
@@ -103,6 +115,49 @@ public:
         state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["peak_dB"] = running.outputPeakDb;
+    }
+
+    // Ferolune with the ceiling off and on (`off`: the format's case without
+    // it), in alternating slices of the same loop, each timed with the
+    // thread's CPU clock (the plug-ins process on the calling thread).
+    // Counters "off" and "on": CPU seconds per second of audio of each.
+    void runPaired (benchmark::State& state, HostedCases::Id off)
+    {
+        const auto block = (int) state.range (0);
+        Running* sides[] = { &prepare (off, block), &prepare (HostedCases::withCeiling (off), block) };
+        for (auto* side : sides)
+            if (side->error.isNotEmpty())
+            {
+                state.SkipWithError (side->error.toRawUTF8());
+                return;
+            }
+
+        const auto sliceBlocks = std::max (1, sliceSamples / block);
+        double seconds[2] {}, audioSeconds[2] {};
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (auto _ : state)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                auto& running = *sides[side];
+                const auto start = threadCpuSeconds();
+                for (int b = 0; b < sliceBlocks; ++b)
+                {
+                    if (running.position == loopSamples)
+                        running.position = 0;
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, voice, ch, running.position, block);
+                    running.position += block;
+                    running.plugin->processBlock (buffer, midi);
+                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                }
+                seconds[side] += threadCpuSeconds() - start;
+                audioSeconds[side] += sliceBlocks * block / rate;
+            }
+        }
+        state.counters["off"] = seconds[0] / audioSeconds[0];
+        state.counters["on"] = seconds[1] / audioSeconds[1];
     }
 
     // Every instance goes before the formats and JUCE do.
@@ -198,6 +253,15 @@ int main (int argc, char** argv)
             ->MeasureProcessCPUTime()
             ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); })
             ->Unit (benchmark::kMicrosecond);
+    }
+
+    for (const auto off : { HostedCases::Id::feroluneLv2Off, HostedCases::Id::feroluneVst3Off })
+    {
+        auto* benchmark = benchmark::RegisterBenchmark (HostedCases::pairedName (off).c_str(),
+                                                        [&runs, off] (benchmark::State& state) { runs.runPaired (state, off); });
+        for (const auto block : blockSizes)
+            benchmark->Arg (block);
+        benchmark->ArgName ("block")->Unit (benchmark::kMicrosecond);
     }
 
     HostedSummary summary;

@@ -24,5 +24,12 @@ public:
 private:
     // figures[case name][block]
     std::map<std::string, std::map<int, double>> figures;
+    // The paired cases' figures, off and on: paired[name][block] (the median
+    // of the repetitions, or the one run).
+    struct OffAndOn
+    {
+        double off = 0.0, on = 0.0;
+    };
+    std::map<std::string, std::map<int, OffAndOn>> paired;
     bool failed = false;
 };
