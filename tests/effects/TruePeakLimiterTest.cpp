@@ -394,6 +394,49 @@ TEST (TruePeakLimiter, LowTonesAreNotModulated)
         }
 }
 
+// A lone transient over the ceiling is turned down, not reshaped: the gain
+// has come down before the transient's core (its crest and the lobes around
+// it, where the waveform between the samples is made) and stays flat across
+// it, so the core leaves the limiter as a scaled copy. A gain that arrives a
+// few samples late, or that is flat only at the crest, bends the core.
+TEST (TruePeakLimiter, ALoneTransientIsScaledNotReshaped)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double offset : { 0.0, 0.3, 0.5, 0.8 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, crest " << offset << " past a sample");
+            PreparedLimiter limiter (rate, -1.0f, 1);
+            const auto latency = limiter.getLatencySamples();
+            const auto centre = samplesOf (0.05, rate);
+            const auto length = centre + samplesOf (0.1, rate);
+            juce::AudioBuffer<float> input (1, length), output (1, length);
+            input.clear();
+            const auto amplitude = std::pow (10.0, 5.0 / 20.0);
+            for (int i = centre - 48; i <= centre + 48; ++i)
+            {
+                // A pulse band-limited to 0.47 of the rate, tapered over 48 samples.
+                const auto t = i - (centre + offset);
+                const auto taper = std::cos (0.5 * juce::MathConstants<double>::pi * t / 49.0);
+                const auto pulse = t == 0.0 ? 1.0 : std::sin (0.94 * juce::MathConstants<double>::pi * t) / (0.94 * juce::MathConstants<double>::pi * t);
+                input.setSample (0, i, (float) (amplitude * pulse * taper * taper));
+            }
+            output.makeCopyOf (input);
+            limiter.run (output);
+
+            // The core: the crest's two samples and six to either side.
+            const auto gainAt = [&] (int i) { return output.getSample (0, i + latency) / input.getSample (0, i); };
+            const auto crestGain = gainAt (centre);
+            EXPECT_LT (crestGain, 0.9f);
+            for (int i = centre - 6; i <= centre + 7; ++i)
+            {
+                if (std::abs (input.getSample (0, i)) > 1.0e-3f)
+                {
+                    EXPECT_NEAR (gainAt (i) / crestGain, 1.0f, 1.0e-4f) << "sample " << i - centre << " from the crest";
+                }
+            }
+        }
+}
+
 // A ceiling lowered while the limiter works holds from the next sample out:
 // what was already in the look-ahead is measured against the new ceiling.
 TEST (TruePeakLimiter, LoweredCeilingHoldsWhatIsInTheLookAhead)
