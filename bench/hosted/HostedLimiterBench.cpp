@@ -96,21 +96,12 @@ public:
         }
 
         const auto& input = HostedCases::isFerolune (id) ? voice : peerInput;
-        auto& plugin = *running.plugin;
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         // The copy of the next input block stays inside the timed loop, as in
         // ProcessorBench: it costs far less than reading the CPU clock twice a block.
         for (auto _ : state)
-        {
-            if (running.position == loopSamples)
-                running.position = 0;
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, input, ch, running.position, block);
-            running.position += block;
-            plugin.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+            processNext (running, input, buffer, midi);
 
         state.counters["cpu/audio"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -143,15 +134,7 @@ public:
                 auto& running = *sides[side];
                 const auto start = threadCpuSeconds();
                 for (int b = 0; b < sliceBlocks; ++b)
-                {
-                    if (running.position == loopSamples)
-                        running.position = 0;
-                    for (int ch = 0; ch < 2; ++ch)
-                        buffer.copyFrom (ch, 0, voice, ch, running.position, block);
-                    running.position += block;
-                    running.plugin->processBlock (buffer, midi);
-                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
-                }
+                    processNext (running, voice, buffer, midi);
                 seconds[side] += threadCpuSeconds() - start;
                 audioSeconds[side] += sliceBlocks * block / rate;
             }
@@ -172,6 +155,20 @@ private:
         double outputPeakDb = 0.0; // the sample peak of the output over the loop after a first one
         juce::String error;
     };
+
+    // Copies the loop's next block (the size of `buffer`) in and runs the plug-in on it.
+    static void processNext (Running& running, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& buffer,
+                             juce::MidiBuffer& midi)
+    {
+        const auto block = buffer.getNumSamples();
+        if (running.position == loopSamples)
+            running.position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, running.position, block);
+        running.position += block;
+        running.plugin->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
 
     Running& prepare (HostedCases::Id id, int block)
     {

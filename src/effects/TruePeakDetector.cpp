@@ -244,7 +244,9 @@ TruePeakDetector::TruePeakDetector()
         thirdMagnitude += std::abs (quarter[(size_t) (2 * m)]) + std::abs (quarter[(size_t) (2 * m + 1)]) * halfMagnitude;
     }
     worstCaseGain = (float) std::max ({ 1.0, halfMagnitude, firstMagnitude, thirdMagnitude }) * 1.0001f;
-    wide = floatvector::hasWideVectors();
+    const auto wide = floatvector::hasWideVectors();
+    halvesFilter = wide ? computeHalvesWide : computeHalves;
+    quartersFilter = wide ? computeQuartersWide : computeQuarters;
 }
 
 void TruePeakDetector::prepare (int channels, int maxBlock)
@@ -321,16 +323,15 @@ void TruePeakDetector::raiseBlock (int channel, float* peaks, int numSamples, fl
         // No point between these samples can reach the threshold: only what
         // the next block's first intervals need is computed.
         const auto lastGroup = std::max (0, numSamples - halfHistory) / lanes * lanes;
-        (wide ? computeHalvesWide : computeHalves) (kernel, line, halvesOfChannel + halfHistory, lastGroup, numSamples);
+        halvesFilter (kernel, line, halvesOfChannel + halfHistory, lastGroup, numSamples);
         const auto last = numSamples - 1;
         quarterBefore = thirdQuarter (kernel, line + sampleBase + last - 2, halvesOfChannel + halfBase + last - 3);
     }
     else
     {
-        (wide ? computeHalvesWide : computeHalves) (kernel, line, halvesOfChannel + halfHistory, 0, numSamples);
+        halvesFilter (kernel, line, halvesOfChannel + halfHistory, 0, numSamples);
         thirds[0] = quarterBefore;
-        (wide ? computeQuartersWide : computeQuarters) (kernel, line, halvesOfChannel, firsts.data(), thirds.data() + 1,
-                                                        numSamples);
+        quartersFilter (kernel, line, halvesOfChannel, firsts.data(), thirds.data() + 1, numSamples);
         raiseToCrests (line, halvesOfChannel, firsts.data(), thirds.data() + 1, peaks, numSamples);
         quarterBefore = thirds[(size_t) numSamples];
     }

@@ -71,8 +71,11 @@ private:
 
     Kernel kernel;
     float worstCaseGain = 1.0f;
-    // The filters run sixteen floats to an instruction (AVX-512), not eight.
-    bool wide = false;
+    // The filters, in sixteen-float vectors where the processor has AVX-512,
+    // else in eight-float ones; chosen once.
+    void (*halvesFilter) (const Kernel&, const float* line, float* halves, int from, int numSamples) noexcept = nullptr;
+    void (*quartersFilter) (const Kernel&, const float* line, const float* halves, float* firsts, float* thirds,
+                            int numSamples) noexcept = nullptr;
 
     // Per channel: the last `history` samples, then room for a block ...
     std::vector<float> lines;
