@@ -31,12 +31,23 @@ fail() {
     exit 1
 }
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
+# A display of our own, never :0 (a JUCE process started without DISPLAY
+# connects to :0 by itself and dies when this server goes away): numbers
+# from 64 on, spread by our process id; Xvfb exits at once on a number in
+# use, so try the next. It writes the number to fd 3 once it accepts clients.
+first=$((64 + $$ % 256))
+for number in $(seq "$first" $((first + 31))); do
+    : >"$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
     [ -s "$work/display" ] && break
-    sleep 0.1
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"

@@ -47,9 +47,28 @@ void VirtualDisplay::startServer()
     if (xvfb == nullptr)
         return;
 
+    // Never display 0: a JUCE process started without DISPLAY connects to
+    // :0 on its own, and dies when a server there goes away under it (a
+    // benchmark running beside the tests did). Numbers from 64 on, spread by
+    // the process id; a number in use makes Xvfb exit at once, so try the next.
+    const auto first = 64 + (int) (::getpid() % 256);
+    for (int attempt = 0; attempt < 32; ++attempt)
+    {
+        const auto number = tryServer (xvfb, first + attempt);
+        if (! number.empty())
+        {
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            return;
+        }
+    }
+    std::fprintf (stderr, "VirtualDisplay: Xvfb did not start\n");
+}
+
+std::string VirtualDisplay::tryServer (const char* xvfb, int displayNumber)
+{
     int pipeFds[2];
     if (::pipe (pipeFds) != 0)
-        return;
+        return {};
 
     server = ::fork();
     if (server == 0)
@@ -57,23 +76,23 @@ void VirtualDisplay::startServer()
         // The server must not outlive a test binary that crashes.
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         ::close (pipeFds[0]);
+        const auto display = ":" + std::to_string (displayNumber);
         const auto fd = std::to_string (pipeFds[1]);
         // Large enough for the editor at twice its size (1800 x 1080).
-        ::execl (xvfb, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "2560x1600x24",
-                 static_cast<char*> (nullptr));
+        ::execl (xvfb, "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                 "2560x1600x24", static_cast<char*> (nullptr));
         ::_exit (127);
     }
 
     ::close (pipeFds[1]);
     const auto number = server > 0 ? readLine (pipeFds[0]) : std::string();
     ::close (pipeFds[0]);
-
-    if (number.empty())
+    if (number.empty() && server > 0)
     {
-        std::fprintf (stderr, "VirtualDisplay: Xvfb did not start\n");
-        return;
+        ::waitpid (server, nullptr, 0);
+        server = -1;
     }
-    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return number;
 }
 
 // The names JUCE's X11 layer looks up without creating them. Xlib is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 // An Xvfb server of the test's own when no X display is set, so plug-in
@@ -27,6 +29,9 @@ public:
 
 private:
     void startServer();
+    // Starts Xvfb on display `displayNumber`; its number once it accepts
+    // connections, or empty (the number was taken, or Xvfb failed).
+    std::string tryServer (const char* xvfb, int displayNumber);
     static void createWindowManagerAtoms();
 
     pid_t server = -1;
