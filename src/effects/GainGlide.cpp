@@ -1,0 +1,51 @@
+#include "effects/GainGlide.h"
+
+#include <algorithm>
+#include <cmath>
+
+void GainGlide::prepare (double sampleRate, double maxDbPerSecond) noexcept
+{
+    maxStepPerSample = maxDbPerSecond / sampleRate;
+    reset();
+}
+
+void GainGlide::reset (double db) noexcept
+{
+    target = current = db;
+    linear = (float) std::pow (10.0, db / 20.0);
+    held = false;
+}
+
+void GainGlide::apply (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept
+{
+    const auto channels = block.getNumChannels();
+    for (int done = 0; done < numSamples;)
+    {
+        const auto count = std::min (stride, numSamples - done);
+        const auto from = linear;
+        if (! held && current != target)
+        {
+            const auto step = maxStepPerSample * count;
+            current = std::clamp (target, current - step, current + step);
+            linear = (float) std::pow (10.0, current / 20.0);
+        }
+        const auto first = (size_t) (start + done);
+        if (linear == from)
+        {
+            if (from != 1.0f)
+                for (size_t ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::multiply (block.getChannelPointer (ch) + first, from, count);
+        }
+        else
+        {
+            const auto slope = (linear - from) / (float) count;
+            for (size_t ch = 0; ch < channels; ++ch)
+            {
+                auto* x = block.getChannelPointer (ch) + first;
+                for (int i = 0; i < count; ++i)
+                    x[i] *= from + slope * (float) (i + 1);
+            }
+        }
+        done += count;
+    }
+}

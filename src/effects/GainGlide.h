@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// A gain in dB that glides towards a target at a bounded speed and is applied
+// without steps: the gain is worked out in dB every 32 samples at most and
+// interpolated linearly, sample by sample, in between. While held, it stays
+// where it is whatever the target.
+//
+// Threads: prepare while no audio runs; the rest on the audio thread.
+class GainGlide
+{
+public:
+    static constexpr int stride = 32;
+
+    void prepare (double sampleRate, double maxDbPerSecond) noexcept;
+    // Back to `db` at once, no hold.
+    void reset (double db = 0.0) noexcept;
+
+    void setTarget (double db) noexcept { target = db; }
+    void hold (bool shouldHold) noexcept { held = shouldHold; }
+    double getDb() const noexcept { return current; }
+
+    // Multiplies samples [start, start + numSamples) of every channel by the gliding gain.
+    void apply (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept;
+
+private:
+    double maxStepPerSample = 0.0;
+    double target = 0.0;
+    double current = 0.0;
+    float linear = 1.0f;
+    bool held = false;
+};

@@ -1,0 +1,59 @@
+#include "effects/PhraseRider.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PhraseRider::prepare (double sampleRate, int /*maxBlockSize*/, int channels)
+{
+    blocks.prepare (sampleRate, channels);
+    glide.prepare (sampleRate, maxDbPerSecond);
+    reset();
+}
+
+void PhraseRider::reset() noexcept
+{
+    blocks.reset();
+    gate.reset();
+    newest = counted = 0;
+    glide.reset();
+    gainDb = 0.0f;
+}
+
+void PhraseRider::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto length = (int) block.getNumSamples();
+    for (int start = 0; start < length;)
+    {
+        const auto count = std::min (length - start, blocks.samplesLeftInBlock());
+        // Measured before the gain, so the gain never measures itself.
+        const auto completed = blocks.add (block, start, count);
+        glide.apply (block, start, count);
+        if (completed)
+            blockCompleted (blocks.completedMeanSquare());
+        start += count;
+    }
+    gainDb = (float) glide.getDb();
+}
+
+void PhraseRider::setTargetLufs (float lufs) noexcept
+{
+    if (! std::isnan (lufs))
+        targetLufs = std::clamp (lufs, minimumTargetLufs, maximumTargetLufs);
+}
+
+void PhraseRider::blockCompleted (double meanSquare) noexcept
+{
+    const auto counts = gate.admit (meanSquare);
+    glide.hold (! counts);
+    if (! counts)
+        return;
+
+    newest = (newest + 1) % windowBlocks;
+    history[newest] = meanSquare;
+    counted = std::min (counted + 1, windowBlocks);
+    double sum = 0.0;
+    for (int age = 0; age < counted; ++age)
+        sum += history[(newest - age + windowBlocks) % windowBlocks];
+    const auto loudness = LoudnessBlocks::lufsOf (sum / counted);
+    glide.setTarget (std::clamp ((double) targetLufs.load() - loudness, -rangeDb, rangeDb));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "effects/GainGlide.h"
+#include "effects/LoudnessBlocks.h"
+#include "effects/LoudnessGate.h"
+#include "util/RelaxedAtomic.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// A gain before a processing chain that brings each phrase to a target
+// loudness, as a vocal rider does: quiet and loud takes leave at the same
+// level. The input is K-weighted and measured in 100 ms blocks; the gain aims
+// at the target minus the loudness of the last 600 ms of phrases (blocks the
+// gate holds, pauses and tails, are left out and hold the gain), within
+// +-12 dB, moving at most 24 dB per second. 600 ms spans a few syllables, so
+// the gain levels phrases and syllable groups within about a second of a
+// change, yet stays constant on a held note: a steady tone's 100 ms blocks all
+// measure the same, so the gain does not move with the waveform and adds no
+// distortion. Measuring before the gain (feed-forward) means the gain never
+// chases itself; it adds no latency.
+//
+// Threads: prepare while no audio runs; reset and process on the audio thread
+// (no allocation, lock or wait); the target and the gain on any thread.
+class PhraseRider
+{
+public:
+    static constexpr double rangeDb = 12.0;
+    static constexpr double maxDbPerSecond = 24.0;
+    static constexpr int windowBlocks = 6; // 600 ms
+    static constexpr float defaultTargetLufs = -18.0f;
+    static constexpr float minimumTargetLufs = -30.0f;
+    static constexpr float maximumTargetLufs = -10.0f;
+
+    void prepare (double sampleRate, int maxBlockSize, int channels);
+    void reset() noexcept;
+    // audio thread, in place: measures the block and applies the gain to it.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // any thread; clamped to [-30, -10] LUFS; NaN leaves the target as it was.
+    void setTargetLufs (float lufs) noexcept;
+    float getTargetLufs() const noexcept { return targetLufs.load(); }
+    // The gain in dB at the end of the last block; any thread.
+    float getGainDb() const noexcept { return gainDb.load(); }
+
+private:
+    void blockCompleted (double meanSquare) noexcept;
+
+    LoudnessBlocks blocks;
+    LoudnessGate gate;
+    // The counted blocks' mean squares, newest at `newest`; `counted` of them valid.
+    double history[windowBlocks] = {};
+    int newest = 0, counted = 0;
+    GainGlide glide;
+    RelaxedAtomic<float> targetLufs { defaultTargetLufs };
+    RelaxedAtomic<float> gainDb { 0.0f };
+};
