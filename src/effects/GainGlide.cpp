@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-void GainGlide::prepare (double sampleRate, double maxDbPerSecond) noexcept
+void GainGlide::prepare (double rate, double maxDbPerSecond) noexcept
 {
-    maxStepPerSample = maxDbPerSecond / sampleRate;
+    sampleRate = rate;
+    preparedStepPerSample = maxDbPerSecond / rate;
     reset();
+}
+
+void GainGlide::leaveWithin (double seconds) noexcept
+{
+    target = 0.0;
+    held = false;
+    maxStepPerSample = std::max (preparedStepPerSample, std::abs (current) / (seconds * sampleRate));
 }
 
 void GainGlide::reset (double db) noexcept
@@ -14,6 +22,7 @@ void GainGlide::reset (double db) noexcept
     target = current = db;
     linear = (float) std::pow (10.0, db / 20.0);
     held = false;
+    maxStepPerSample = preparedStepPerSample;
 }
 
 void GainGlide::apply (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept

@@ -18,6 +18,10 @@ public:
     void reset (double db = 0.0) noexcept;
 
     void setTarget (double db) noexcept { target = db; }
+    // Heads for 0 dB without hold, fast enough to get there within `seconds`
+    // (never slower than the prepared speed); reset() or resume() restores that speed.
+    void leaveWithin (double seconds) noexcept;
+    void resume() noexcept { maxStepPerSample = preparedStepPerSample; }
     void hold (bool shouldHold) noexcept { held = shouldHold; }
     double getDb() const noexcept { return current; }
 
@@ -25,6 +29,8 @@ public:
     void apply (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept;
 
 private:
+    double sampleRate = 48000.0;
+    double preparedStepPerSample = 0.0;
     double maxStepPerSample = 0.0;
     double target = 0.0;
     double current = 0.0;

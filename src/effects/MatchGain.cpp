@@ -21,7 +21,21 @@ void MatchGain::reset() noexcept
     gate.reset();
     newest = counted = 0;
     glide.reset();
+    leaving = false;
     gainDb = 0.0f;
+}
+
+bool MatchGain::leave (const juce::dsp::AudioBlock<float>& output) noexcept
+{
+    if (! leaving)
+        glide.leaveWithin (leaveSeconds);
+    leaving = true;
+    glide.apply (output, 0, (int) output.getNumSamples());
+    gainDb = (float) glide.getDb();
+    if (glide.getDb() != 0.0)
+        return false;
+    reset();
+    return true;
 }
 
 void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input) noexcept
@@ -46,8 +60,14 @@ void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input) n
     }
 }
 
-void MatchGain::apply (const juce::dsp::AudioBlock<float>& output) noexcept
+void MatchGain::apply (const juce::dsp::AudioBlock<float>& output, float trimDb) noexcept
 {
+    if (leaving)
+    {
+        // Switched on again while leaving: on from the gain it reached.
+        leaving = false;
+        glide.resume();
+    }
     const auto length = (int) output.getNumSamples();
     for (int start = 0; start < length;)
     {
@@ -56,7 +76,7 @@ void MatchGain::apply (const juce::dsp::AudioBlock<float>& output) noexcept
         const auto completed = outputBlocks.add (output, start, count);
         glide.apply (output, start, count);
         if (completed)
-            blockCompleted (takePendingInput(), outputBlocks.completedMeanSquare());
+            blockCompleted (takePendingInput(), outputBlocks.completedMeanSquare() * std::pow (10.0, -0.1 * (double) trimDb));
         start += count;
     }
     gainDb = (float) glide.getDb();

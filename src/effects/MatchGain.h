@@ -42,8 +42,18 @@ public:
 
     // audio thread: the plug-in's input, before any gain or processing.
     void measureInput (const juce::dsp::AudioBlock<const float>& input) noexcept;
-    // audio thread, in place: measures the chain's output and applies the gain to it.
-    void apply (const juce::dsp::AudioBlock<float>& output) noexcept;
+    // audio thread, in place: measures the chain's output and applies the gain
+    // to it. `trimDb`: a gain inside the chain that the match keeps (the
+    // output then sits that far from the input's loudness); it leaves the
+    // measurement, so moving it moves the output at once and the gain not at all.
+    void apply (const juce::dsp::AudioBlock<float>& output, float trimDb = 0.0f) noexcept;
+
+    // Seconds a switch off takes to bring the gain back to 0 dB.
+    static constexpr double leaveSeconds = 0.1;
+    // audio thread, in place, instead of the above when switched off: no
+    // measuring; the gain glides to 0 dB within leaveSeconds (no step), and
+    // once there the stage starts afresh. Returns whether it is at 0 dB.
+    bool leave (const juce::dsp::AudioBlock<float>& output) noexcept;
 
     // The gain in dB at the end of the last block; any thread.
     float getGainDb() const noexcept { return gainDb.load(); }
@@ -64,5 +74,6 @@ private:
     int newest = 0, counted = 0;
 
     GainGlide glide;
+    bool leaving = false;
     RelaxedAtomic<float> gainDb { 0.0f };
 };

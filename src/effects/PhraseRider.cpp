@@ -16,11 +16,31 @@ void PhraseRider::reset() noexcept
     gate.reset();
     newest = counted = 0;
     glide.reset();
+    leaving = false;
     gainDb = 0.0f;
+}
+
+bool PhraseRider::leave (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (! leaving)
+        glide.leaveWithin (leaveSeconds);
+    leaving = true;
+    glide.apply (block, 0, (int) block.getNumSamples());
+    gainDb = (float) glide.getDb();
+    if (glide.getDb() != 0.0)
+        return false;
+    reset();
+    return true;
 }
 
 void PhraseRider::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    if (leaving)
+    {
+        // Switched on again while leaving: on from the gain it reached.
+        leaving = false;
+        glide.resume();
+    }
     const auto length = (int) block.getNumSamples();
     for (int start = 0; start < length;)
     {

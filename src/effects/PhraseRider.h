@@ -39,6 +39,13 @@ public:
     // any thread; clamped to [-30, -10] LUFS; NaN leaves the target as it was.
     void setTargetLufs (float lufs) noexcept;
     float getTargetLufs() const noexcept { return targetLufs.load(); }
+    // Seconds a switch off takes to bring the gain back to 0 dB.
+    static constexpr double leaveSeconds = 0.1;
+    // audio thread, in place, instead of the above when switched off: no
+    // measuring; the gain glides to 0 dB within leaveSeconds (no step), and
+    // once there the stage starts afresh. Returns whether it is at 0 dB.
+    bool leave (const juce::dsp::AudioBlock<float>& block) noexcept;
+
     // The gain in dB at the end of the last block; any thread.
     float getGainDb() const noexcept { return gainDb.load(); }
 
@@ -51,6 +58,7 @@ private:
     double history[windowBlocks] = {};
     int newest = 0, counted = 0;
     GainGlide glide;
+    bool leaving = false;
     RelaxedAtomic<float> targetLufs { defaultTargetLufs };
     RelaxedAtomic<float> gainDb { 0.0f };
 };

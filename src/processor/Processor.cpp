@@ -4,6 +4,7 @@
 #include "processor/BlockLevel.h"
 #include "processor/EditorScaleSetting.h"
 #include "processor/InputGain.h"
+#include "processor/LoudnessSettings.h"
 #include "processor/OutputCeiling.h"
 #include "processor/SessionParameters.h"
 
@@ -50,8 +51,31 @@ float Processor::getCeilingGainReductionDb() const noexcept
     return ceiling.getGainReductionDb();
 }
 
+void Processor::setLoudnessMatch (bool on)
+{
+    if (loudness.setMatch (on))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void Processor::setRideTarget (std::optional<float> lufs)
+{
+    if (loudness.setRideTarget (lufs))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void Processor::preInput (FXContext& context)
+{
+    loudness.measureInput (context);
+}
+
+void Processor::preChain (FXContext& context)
+{
+    loudness.ride (context);
+}
+
 void Processor::postChain (FXContext& context)
 {
+    loudness.match (context, std::get<outputGainIndex> (preset->getValues())->getPlainValue());
     ceiling.process (context, false);
 }
 
@@ -61,6 +85,8 @@ void Processor::stateLoaded (juce::XmlElement* root)
     if (root != nullptr && root->hasTagName (getStateTagName()))
     {
         ceiling.restoreCeiling (OutputCeiling::read (*root));
+        loudness.setMatch (LoudnessSettings::readMatch (*root));
+        loudness.setRideTarget (LoudnessSettings::readRide (*root));
         setEditorScale (EditorScaleSetting::read (*root));
         ++editorScaleRestores;
         session.readState (*root);
@@ -75,6 +101,7 @@ void Processor::writeStateElements (juce::XmlElement& root)
 void Processor::writeStateAttributes (juce::XmlElement& root)
 {
     OutputCeiling::write (root, ceiling.getCeiling());
+    LoudnessSettings::write (root, loudness.isMatchOn(), loudness.getRideTarget());
     EditorScaleSetting::write (root, getEditorScale());
 }
 
@@ -94,6 +121,7 @@ void Processor::postPrepare (bool)
 
     // The ceiling survives a rebuild; its look-ahead follows the new rate.
     ceiling.prepare ((double) sampleRate, blockSize, numChannels);
+    loudness.prepare ((double) sampleRate, blockSize, numChannels);
 
     auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
     inputGainParameter.setCallback ([this] (float decibels) {

@@ -3,6 +3,7 @@
 #include "chain/VocalProcessChain.h"
 #include "processor/EditSession.h"
 #include "processor/FXProcessor.h"
+#include "processor/LoudnessStages.h"
 #include "processor/OutputCeilingStage.h"
 
 #include <optional>
@@ -37,6 +38,22 @@ public:
     // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
     float getCeilingGainReductionDb() const noexcept;
 
+    // MATCH: a gain after the chain that keeps the output as loud as the
+    // plug-in's input (Output_Gain then trims on top). Off by default; kept in
+    // the host state, not a parameter. Setters: not on the audio thread.
+    bool isLoudnessMatchOn() const noexcept { return loudness.isMatchOn(); }
+    void setLoudnessMatch (bool on);
+    // RIDE: a gain before the chain that brings each phrase to a target
+    // loudness, or no value while off (the default). Clamped to [-30, -10]
+    // LUFS, 0.1 steps; NaN switches it off.
+    std::optional<float> getRideTarget() const noexcept { return loudness.getRideTarget(); }
+    void setRideTarget (std::optional<float> lufs);
+    // The target the next switch on turns to: the last one in effect (-18.0 at first).
+    float getRideSwitchBackLufs() const noexcept { return loudness.getRideSwitchBackLufs(); }
+    // The two gains in dB at the end of the last block, 0 while off; any thread.
+    float getMatchGainDb() const noexcept { return loudness.getMatchGainDb(); }
+    float getRideGainDb() const noexcept { return loudness.getRideGainDb(); }
+
     // The editor window's size in percent of 900 x 540, on the 5:3 step grid
     // (100 % at first); kept in the host state, not a parameter. Any thread.
     double getEditorScale() const noexcept;
@@ -49,7 +66,9 @@ public:
 
 protected:
     void postPrepare (bool rebuilt) override;
+    void preInput (FXContext& context) override;
     void preProcess (FXContext& context) override;
+    void preChain (FXContext& context) override;
     void postProcess (FXContext& context) override;
     void preBypass (FXContext& context) override;
     void postBypass (FXContext& context) override;
@@ -68,6 +87,8 @@ private:
     // Sample rate of the last preparation (0 before), for the tail length.
     RelaxedAtomic<double> preparedRate { 0.0 };
 
+    // MATCH and RIDE: switches, target and gain stages.
+    LoudnessStages loudness;
     // The output ceiling's limiter, switch, switch-back value, latency and crossfade.
     OutputCeilingStage ceiling { *this };
 

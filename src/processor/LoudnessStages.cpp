@@ -1,0 +1,75 @@
+#include "processor/LoudnessStages.h"
+
+#include "processor/LoudnessSettings.h"
+
+#include <cmath>
+
+namespace
+{
+// The mode a stage moves to when its switch reads `on`.
+template <typename Mode>
+Mode follow (Mode mode, bool on) noexcept
+{
+    if (on)
+        return Mode::on;
+    return mode == Mode::off ? Mode::off : Mode::leaving;
+}
+} // namespace
+
+void LoudnessStages::prepare (double sampleRate, int maxBlockSize, int channels)
+{
+    matchGain.prepare (sampleRate, maxBlockSize, channels);
+    rider.prepare (sampleRate, maxBlockSize, channels);
+    matchMode = rideMode = Mode::off;
+}
+
+bool LoudnessStages::setMatch (bool on) noexcept
+{
+    return matchOn.exchange (on) != on;
+}
+
+std::optional<float> LoudnessStages::getRideTarget() const noexcept
+{
+    const auto target = rideTarget.load();
+    if (std::isnan (target))
+        return std::nullopt;
+    return target;
+}
+
+bool LoudnessStages::setRideTarget (std::optional<float> lufs) noexcept
+{
+    const auto target = LoudnessSettings::normaliseRide (lufs);
+    const auto before = getRideTarget();
+    if (target.has_value())
+    {
+        rideSwitchBack = *target;
+        rider.setTargetLufs (*target);
+    }
+    rideTarget = target.value_or (std::numeric_limits<float>::quiet_NaN());
+    return before != target;
+}
+
+void LoudnessStages::measureInput (FXContext& context) noexcept
+{
+    // The match's mode changes here only, so measuring and applying stay in step.
+    matchMode = follow (matchMode, matchOn.load());
+    if (matchMode == Mode::on)
+        matchGain.measureInput (context.getOutputBlock());
+}
+
+void LoudnessStages::ride (FXContext& context) noexcept
+{
+    rideMode = follow (rideMode, getRideTarget().has_value());
+    if (rideMode == Mode::on)
+        rider.process (context.getOutputBlock());
+    else if (rideMode == Mode::leaving && rider.leave (context.getOutputBlock()))
+        rideMode = Mode::off;
+}
+
+void LoudnessStages::match (FXContext& context, float trimDb) noexcept
+{
+    if (matchMode == Mode::on)
+        matchGain.apply (context.getOutputBlock(), trimDb);
+    else if (matchMode == Mode::leaving && matchGain.leave (context.getOutputBlock()))
+        matchMode = Mode::off;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "effects/MatchGain.h"
+#include "effects/PhraseRider.h"
+#include "fx/FXContext.h"
+#include "util/RelaxedAtomic.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+// MATCH and RIDE at run time: the switches, RIDE's target and the two gain
+// stages. RIDE rides the chain's input (after Input_Gain); MATCH measures the
+// plug-in's input as the host delivers it and sets the chain's output to that
+// loudness (before the ceiling). Neither adds latency.
+//
+// A switch on starts the stage from 0 dB; a switch off glides its gain back to
+// 0 dB within 100 ms and then leaves the signal alone; a restored state takes
+// effect at the next block. Bypassed blocks run neither stage, so their gains
+// hold until the chain runs again.
+//
+// Threads: prepare on the preparing thread (no block running); the audio
+// calls on the audio thread under the chain lock, in the order measureInput,
+// ride, match, every block the chain runs; the rest on any thread.
+class LoudnessStages final
+{
+public:
+    // Allocates; both gains start again from 0 dB.
+    void prepare (double sampleRate, int maxBlockSize, int channels);
+
+    bool isMatchOn() const noexcept { return matchOn.load(); }
+    // Returns whether the setting changed.
+    bool setMatch (bool on) noexcept;
+
+    // RIDE's target in LUFS, or none while off.
+    std::optional<float> getRideTarget() const noexcept;
+    // Clamped to [-30, -10] LUFS, 0.1 steps; none or NaN: off. Returns whether it changed.
+    bool setRideTarget (std::optional<float> lufs) noexcept;
+    // The target a switch on turns to: the last one in effect (-18.0 at first).
+    float getRideSwitchBackLufs() const noexcept { return rideSwitchBack.load(); }
+
+    // The gains in dB at the end of the last block (0 while off); any thread.
+    float getMatchGainDb() const noexcept { return matchGain.getGainDb(); }
+    float getRideGainDb() const noexcept { return rider.getGainDb(); }
+
+    // audio thread: the block as the host delivered it, before Input_Gain.
+    void measureInput (FXContext& context) noexcept;
+    // audio thread, in place: the block after Input_Gain, before the chain.
+    void ride (FXContext& context) noexcept;
+    // audio thread, in place: the chain's output; trimDb is Output_Gain,
+    // which the match keeps as the user's trim on top of the input's loudness.
+    void match (FXContext& context, float trimDb) noexcept;
+
+private:
+    enum class Mode : std::uint8_t { off, on, leaving };
+
+    MatchGain matchGain;
+    PhraseRider rider;
+
+    std::atomic<bool> matchOn { false };
+    // NaN while off.
+    RelaxedAtomic<float> rideTarget { std::numeric_limits<float>::quiet_NaN() };
+    RelaxedAtomic<float> rideSwitchBack { PhraseRider::defaultTargetLufs };
+
+    // audio thread; the mode of each stage, followed from the switches once a block.
+    Mode matchMode = Mode::off;
+    Mode rideMode = Mode::off;
+};
