@@ -14,7 +14,8 @@ void GainGlide::leaveWithin (double seconds) noexcept
 {
     target = 0.0;
     held = false;
-    maxStepPerSample = std::max (preparedStepPerSample, std::abs (current) / (seconds * sampleRate));
+    // A hair faster, so rounding in the steps cannot leave the end a stride late.
+    maxStepPerSample = std::max (preparedStepPerSample, std::abs (current) * (1.0 + 1.0e-9) / (seconds * sampleRate));
 }
 
 void GainGlide::reset (double db) noexcept
@@ -35,7 +36,8 @@ void GainGlide::apply (const juce::dsp::AudioBlock<float>& block, int start, int
         if (! held && current != target)
         {
             const auto step = maxStepPerSample * count;
-            current = std::clamp (target, current - step, current + step);
+            // Snapped when within reach, so a glide ends exactly on its target.
+            current = std::abs (target - current) <= step ? target : current + std::copysign (step, target - current);
             linear = (float) std::pow (10.0, current / 20.0);
         }
         const auto first = (size_t) (start + done);

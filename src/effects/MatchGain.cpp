@@ -38,7 +38,7 @@ bool MatchGain::leave (const juce::dsp::AudioBlock<float>& output) noexcept
     return true;
 }
 
-void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input) noexcept
+void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input, float trimDb) noexcept
 {
     const auto length = (int) input.getNumSamples();
     const auto capacity = (int) pending.size();
@@ -53,7 +53,7 @@ void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input) n
                 pendingFirst = (pendingFirst + 1) % capacity;
                 --pendingCount;
             }
-            pending[(size_t) ((pendingFirst + pendingCount) % capacity)] = inputBlocks.completedMeanSquare();
+            pending[(size_t) ((pendingFirst + pendingCount) % capacity)] = inputBlocks.completedMeanSquare() * std::pow (10.0, -0.1 * (double) trimDb);
             ++pendingCount;
         }
         start += count;

@@ -17,9 +17,9 @@
 // side and hold the gain). When the last 400 ms disagree with those 3 s by
 // more than 3 LU the chain has changed (a preset step, a switch), and the
 // measurement starts again from the last 200 ms instead of waiting for the
-// old blocks to leave. The gain stays within +-24 dB and moves at most 8 dB
-// per second, so an 18 dB preset step is matched within about 2.5 s while no
-// 10 ms moves by more than 0.1 dB. Measuring before the gain (feed-forward)
+// old blocks to leave. The gain stays within +-24 dB and moves at most 6 dB
+// per second: a 15 dB preset step (more than between any two factory presets)
+// is matched within 3 s, while no 10 ms moves by more than 0.06 dB. Measuring before the gain (feed-forward)
 // means the gain never chases itself; it adds no latency.
 //
 // Per block: measureInput() with the input before anything changes it, then
@@ -31,7 +31,7 @@ class MatchGain
 {
 public:
     static constexpr double rangeDb = 24.0;
-    static constexpr double maxDbPerSecond = 8.0;
+    static constexpr double maxDbPerSecond = 6.0;
     static constexpr int windowBlocks = 30;    // 3 s
     static constexpr int recentBlocks = 4;     // 400 ms
     static constexpr int restartBlocks = 2;    // 200 ms
@@ -40,8 +40,10 @@ public:
     void prepare (double sampleRate, int maxBlockSize, int channels);
     void reset() noexcept;
 
-    // audio thread: the plug-in's input, before any gain or processing.
-    void measureInput (const juce::dsp::AudioBlock<const float>& input) noexcept;
+    // audio thread: the input to match. `trimDb`: a gain already applied to
+    // it that the match should not count (the input's measured loudness is
+    // taken that much lower).
+    void measureInput (const juce::dsp::AudioBlock<const float>& input, float trimDb = 0.0f) noexcept;
     // audio thread, in place: measures the chain's output and applies the gain
     // to it. `trimDb`: a gain inside the chain that the match keeps (the
     // output then sits that far from the input's loudness); it leaves the

@@ -261,8 +261,6 @@ protected:
     // ---- hooks, each empty by default -----------------------------------------
     virtual void postPrepare (bool rebuilt) {}
     virtual void prePrepare() {}
-    // The block as the host delivered it, before preProcess; only while the chain lock is held.
-    virtual void preInput (FXContext& context) {}
     virtual void preProcess (FXContext& context) {}
     virtual void preChain (FXContext& context) {}
     virtual void postChain (FXContext& context) {}
@@ -340,8 +338,6 @@ private:
 
         juce::ignoreUnused (midi);
         forEachSlice (buffer, lockHeld, [this] (FXContext& context, bool locked) {
-            if (locked)
-                preInput (context);
             preProcess (context);
             if (locked)
             {

@@ -22,7 +22,10 @@ juce::String rideText (float lufs)
 
 bool readMatch (const juce::XmlElement& root)
 {
-    return root.hasAttribute (matchAttribute) && XmlSafety::readDecimalSwitch (root.getStringAttribute (matchAttribute));
+    if (! root.hasAttribute (matchAttribute))
+        return false;
+    const auto value = XmlSafety::readFiniteNumber (root.getStringAttribute (matchAttribute));
+    return value.has_value() && *value != 0.0;
 }
 
 std::optional<float> readRide (const juce::XmlElement& root)

@@ -14,7 +14,7 @@
 // whatever is compared.
 namespace LoudnessSettings
 {
-// "1" while MATCH is on; anything but a non-zero integer reads as off.
+// "1" while MATCH is on; anything but a finite number other than 0 reads as off.
 inline constexpr const char* matchAttribute = "LoudnessMatch";
 // RIDE's target with one decimal, "-18.0".
 inline constexpr const char* rideAttribute = "RideTarget";

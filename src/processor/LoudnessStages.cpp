@@ -49,27 +49,25 @@ bool LoudnessStages::setRideTarget (std::optional<float> lufs) noexcept
     return before != target;
 }
 
-void LoudnessStages::measureInput (FXContext& context) noexcept
+void LoudnessStages::enterChain (FXContext& context, float inputGainDb) noexcept
 {
-    // The match's mode changes here only, so measuring and applying stay in step.
-    matchMode = follow (matchMode, matchOn.load());
-    if (matchMode == Mode::on)
-        matchGain.measureInput (context.getOutputBlock());
-}
-
-void LoudnessStages::ride (FXContext& context) noexcept
-{
+    auto& block = context.getOutputBlock();
     rideMode = follow (rideMode, getRideTarget().has_value());
     if (rideMode == Mode::on)
-        rider.process (context.getOutputBlock());
-    else if (rideMode == Mode::leaving && rider.leave (context.getOutputBlock()))
+        rider.process (block);
+    else if (rideMode == Mode::leaving && rider.leave (block))
         rideMode = Mode::off;
+
+    // The match's mode changes here only, so measuring and matching stay in step.
+    matchMode = follow (matchMode, matchOn.load());
+    if (matchMode == Mode::on)
+        matchGain.measureInput (block, inputGainDb);
 }
 
-void LoudnessStages::match (FXContext& context, float trimDb) noexcept
+void LoudnessStages::leaveChain (FXContext& context, float outputGainDb) noexcept
 {
     if (matchMode == Mode::on)
-        matchGain.apply (context.getOutputBlock(), trimDb);
+        matchGain.apply (context.getOutputBlock(), outputGainDb);
     else if (matchMode == Mode::leaving && matchGain.leave (context.getOutputBlock()))
         matchMode = Mode::off;
 }

@@ -10,9 +10,12 @@
 #include <optional>
 
 // MATCH and RIDE at run time: the switches, RIDE's target and the two gain
-// stages. RIDE rides the chain's input (after Input_Gain); MATCH measures the
-// plug-in's input as the host delivers it and sets the chain's output to that
-// loudness (before the ceiling). Neither adds latency.
+// stages. RIDE rides the chain's input (after Input_Gain). MATCH measures that
+// ridden input less Input_Gain, which is the plug-in's input as the host
+// delivers it with RIDE's levelling, and brings the chain's output (less
+// Output_Gain, before the ceiling) to that loudness: Input_Gain drives the
+// chain without changing the output level, Output_Gain trims on top, and
+// with both on MATCH keeps what RIDE levelled. Neither adds latency.
 //
 // A switch on starts the stage from 0 dB; a switch off glides its gain back to
 // 0 dB within 100 ms and then leaves the signal alone; a restored state takes
@@ -20,8 +23,8 @@
 // hold until the chain runs again.
 //
 // Threads: prepare on the preparing thread (no block running); the audio
-// calls on the audio thread under the chain lock, in the order measureInput,
-// ride, match, every block the chain runs; the rest on any thread.
+// calls on the audio thread under the chain lock, enterChain and then
+// leaveChain, every block the chain runs; the rest on any thread.
 class LoudnessStages final
 {
 public:
@@ -43,13 +46,12 @@ public:
     float getMatchGainDb() const noexcept { return matchGain.getGainDb(); }
     float getRideGainDb() const noexcept { return rider.getGainDb(); }
 
-    // audio thread: the block as the host delivered it, before Input_Gain.
-    void measureInput (FXContext& context) noexcept;
-    // audio thread, in place: the block after Input_Gain, before the chain.
-    void ride (FXContext& context) noexcept;
-    // audio thread, in place: the chain's output; trimDb is Output_Gain,
-    // which the match keeps as the user's trim on top of the input's loudness.
-    void match (FXContext& context, float trimDb) noexcept;
+    // audio thread, in place: the block after Input_Gain (inputGainDb),
+    // before the chain: rides it, then measures it for the match.
+    void enterChain (FXContext& context, float inputGainDb) noexcept;
+    // audio thread, in place: the chain's output, Output_Gain (outputGainDb)
+    // included, before the ceiling: matches it.
+    void leaveChain (FXContext& context, float outputGainDb) noexcept;
 
 private:
     enum class Mode : std::uint8_t { off, on, leaving };

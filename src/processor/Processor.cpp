@@ -63,19 +63,14 @@ void Processor::setRideTarget (std::optional<float> lufs)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-void Processor::preInput (FXContext& context)
-{
-    loudness.measureInput (context);
-}
-
 void Processor::preChain (FXContext& context)
 {
-    loudness.ride (context);
+    loudness.enterChain (context, juce::Decibels::gainToDecibels (inputGain.load()));
 }
 
 void Processor::postChain (FXContext& context)
 {
-    loudness.match (context, std::get<outputGainIndex> (preset->getValues())->getPlainValue());
+    loudness.leaveChain (context, std::get<outputGainIndex> (preset->getValues())->getPlainValue());
     ceiling.process (context, false);
 }
 

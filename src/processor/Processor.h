@@ -66,7 +66,6 @@ public:
 
 protected:
     void postPrepare (bool rebuilt) override;
-    void preInput (FXContext& context) override;
     void preProcess (FXContext& context) override;
     void preChain (FXContext& context) override;
     void postProcess (FXContext& context) override;

@@ -133,8 +133,8 @@ double thdPlusNoise (const juce::AudioBuffer<float>& audio, int first, int end, 
 }
 } // namespace
 
-// A chain whose gain steps by +12 dB, then to -6 dB (an 18 dB fall), as a
-// preset step would: 3 s after each step the output is as loud as the input
+// A chain whose gain steps by +12 dB, then to -3 dB (a 15 dB fall, more than
+// between any two factory presets), as a preset step would: 3 s after each step the output is as loud as the input
 // (momentary loudness, every 100 ms), and the gain MATCH applies, read from
 // the audio itself, never moves by more than 0.2 dB from one 10 ms to the next.
 TEST (MatchGain, FollowsAChainStepSmoothly)
@@ -147,7 +147,7 @@ TEST (MatchGain, FollowsAChainStepSmoothly)
         const auto step = samplesOf (6.0, rate);
         MatchGain match;
         match.prepare (rate, hostBlock, channels);
-        const auto run = runMatch (match, take.audio, hostBlock, [step] (int i) { return i < step ? 12.0 : -6.0; });
+        const auto run = runMatch (match, take.audio, hostBlock, [step] (int i) { return i < step ? 12.0 : -3.0; });
 
         ReferenceLoudness input (channels, rate), output (channels, rate);
         const auto tenth = samplesOf (0.1, rate);
