@@ -32,6 +32,11 @@ protected:
             root.setAttribute ("OutputCeiling", "-1.0");
             root.setAttribute ("Bypass", 1);
         }));
+        // MATCH and RIDE on: both gain stages run on the audio thread.
+        presets.push_back (EmbeddedState::withPluginDocument (presets[3], [] (juce::XmlElement& root) {
+            root.setAttribute ("LoudnessMatch", 1);
+            root.setAttribute ("RideTarget", "-20.0");
+        }));
         return presets;
     }
 
