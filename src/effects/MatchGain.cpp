@@ -13,16 +13,16 @@ void MatchGain::prepare (double sampleRate, int maxBlockSize, int channels)
     reset();
 }
 
-void MatchGain::reset() noexcept
+void MatchGain::reset (double gainDbNow) noexcept
 {
     inputBlocks.reset();
     outputBlocks.reset();
     pendingFirst = pendingCount = 0;
     gate.reset();
     newest = counted = 0;
-    glide.reset();
+    glide.reset (std::clamp (gainDbNow, -rangeDb, rangeDb));
     leaving = false;
-    gainDb = 0.0f;
+    gainDb = (float) glide.getDb();
 }
 
 bool MatchGain::leave (const juce::dsp::AudioBlock<float>& output) noexcept

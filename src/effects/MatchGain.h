@@ -38,7 +38,9 @@ public:
     static constexpr double restartLu = 3.0;
 
     void prepare (double sampleRate, int maxBlockSize, int channels);
-    void reset() noexcept;
+    // Forgets what it measured; the gain starts again from `gainDbNow`
+    // (0 dB unless a gain in use should carry over, as through a re-preparation).
+    void reset (double gainDbNow = 0.0) noexcept;
 
     // audio thread: the input to match. `trimDb`: a gain already applied to
     // it that the match should not count (the input's measured loudness is

@@ -10,14 +10,14 @@ void PhraseRider::prepare (double sampleRate, int /*maxBlockSize*/, int channels
     reset();
 }
 
-void PhraseRider::reset() noexcept
+void PhraseRider::reset (double gainDbNow) noexcept
 {
     blocks.reset();
     gate.reset();
     newest = counted = 0;
-    glide.reset();
+    glide.reset (std::clamp (gainDbNow, -rangeDb, rangeDb));
     leaving = false;
-    gainDb = 0.0f;
+    gainDb = (float) glide.getDb();
 }
 
 bool PhraseRider::leave (const juce::dsp::AudioBlock<float>& block) noexcept

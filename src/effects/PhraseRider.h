@@ -32,7 +32,9 @@ public:
     static constexpr float maximumTargetLufs = -10.0f;
 
     void prepare (double sampleRate, int maxBlockSize, int channels);
-    void reset() noexcept;
+    // Forgets what it measured; the gain starts again from `gainDbNow`
+    // (0 dB unless a gain in use should carry over, as through a re-preparation).
+    void reset (double gainDbNow = 0.0) noexcept;
     // audio thread, in place: measures the block and applies the gain to it.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 

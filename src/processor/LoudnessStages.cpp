@@ -18,9 +18,19 @@ Mode follow (Mode mode, bool on) noexcept
 
 void LoudnessStages::prepare (double sampleRate, int maxBlockSize, int channels)
 {
+    // Hosts prepare again when playback starts or the block size changes:
+    // a gain in use carries over (starting from 0 dB would jump by it), the
+    // measurements start afresh. A stage on its way off is off.
+    const auto matchDb = matchMode == Mode::on ? (double) matchGain.getGainDb() : 0.0;
+    const auto rideDb = rideMode == Mode::on ? (double) rider.getGainDb() : 0.0;
     matchGain.prepare (sampleRate, maxBlockSize, channels);
     rider.prepare (sampleRate, maxBlockSize, channels);
-    matchMode = rideMode = Mode::off;
+    matchGain.reset (matchDb);
+    rider.reset (rideDb);
+    if (matchMode == Mode::leaving)
+        matchMode = Mode::off;
+    if (rideMode == Mode::leaving)
+        rideMode = Mode::off;
 }
 
 bool LoudnessStages::setMatch (bool on) noexcept

@@ -28,7 +28,7 @@
 class LoudnessStages final
 {
 public:
-    // Allocates; both gains start again from 0 dB.
+    // Allocates; the gains in use carry over, their measurements start afresh.
     void prepare (double sampleRate, int maxBlockSize, int channels);
 
     bool isMatchOn() const noexcept { return matchOn.load(); }

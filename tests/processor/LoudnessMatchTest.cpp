@@ -343,3 +343,31 @@ TEST (LoudnessMatch, StagesKeepTheAudioPathsPromises)
     EXPECT_TRUE (std::isfinite (h.processor.getRideGainDb()));
     EXPECT_GT (buffer.getMagnitude (0, 512) + h.processor.getOutputLevel(), 0.0f);
 }
+
+// Hosts prepare again when playback starts or the block size changes: both
+// gains carry over instead of starting again from 0 dB (which would jump by
+// the whole match), and go on from there.
+TEST (LoudnessMatch, GainsCarryOverARepreparation)
+{
+    auto input = take (2);
+    input.applyGain (0.25f); // quiet, so RIDE lifts it
+    const auto half = input.getNumSamples() / 2 / 512 * 512;
+    ProcessorHarness h (rate, 512);
+    applyPreset (h, presetNamed ("Full Power"));
+    h.processor.setLoudnessMatch (true);
+    h.processor.setRideTarget (-18.0f);
+    juce::AudioBuffer<float> first (input);
+    first.setSize (2, half, true);
+    run (h, first, 512);
+    const auto match = h.processor.getMatchGainDb(), ride = h.processor.getRideGainDb();
+    ASSERT_LT (match, -6.0f);
+    ASSERT_GT (ride, 3.0f);
+
+    h.processor.prepareToPlay (rate, 256);
+    juce::AudioBuffer<float> next (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        next.copyFrom (ch, 0, input, ch, half, 256);
+    h.process (next);
+    EXPECT_NEAR (h.processor.getMatchGainDb(), match, 0.2);
+    EXPECT_NEAR (h.processor.getRideGainDb(), ride, 0.2);
+}
