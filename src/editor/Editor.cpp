@@ -265,10 +265,11 @@ void Editor::setUpLoudness()
     ride->setComponentID ("rideControl");
     addAndMakeVisible (*ride);
 
-    // MATCH is a plain switch: any value stands for on.
+    // MATCH is a plain switch (no step): any value stands for on.
     LoudnessControl::Setting matchSetting { [&p] { return p.isLoudnessMatchOn() ? std::optional<float> (0.0f) : std::nullopt; },
                                             [&p] (std::optional<float> on) { p.setLoudnessMatch (on.has_value()); },
-                                            [] { return 0.0f; } };
+                                            [] { return 0.0f; },
+                                            0.0f, 0.0f, 0.0f };
     match = std::make_unique<LoudnessControl> (
         std::move (matchSetting), [language] (std::optional<float> on) { return LoudnessControl::matchCaption (on.has_value(), language); },
         [&p] { return p.getMatchGainDb(); }, "match", *font);
