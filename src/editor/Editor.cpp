@@ -3,7 +3,9 @@
 #include "editor/EditorLayout.h"
 #include "editor/PreferredLanguage.h"
 #include "editor/ReadoutText.h"
+#include "editor/StretchedTextButton.h"
 #include "presets/FactoryPresetList.h"
+#include "processor/LoudnessSettings.h"
 #include "processor/Processor.h"
 
 #include <FeroluneData.h>
@@ -92,6 +94,7 @@ Editor::Editor (Processor& p, const Settings& settings) : GuiEditor (p), process
     setUpMeters();
     setUpGainKnobs();
     setUpCeiling();
+    setUpLoudness();
     setUpSessionControls();
     setUpKeyboardFocus();
     watchValues();
@@ -247,6 +250,33 @@ void Editor::setUpCeiling()
     addAndMakeVisible (*ceiling);
 }
 
+void Editor::setUpLoudness()
+{
+    auto& p = processorRef;
+    const auto language = getLanguage();
+    // RIDE's target moves by 0.1 LU, 1 LU with Shift; a double-click returns it to -18 LUFS.
+    LoudnessControl::Setting rideSetting { [&p] { return p.getRideTarget(); },
+                                           [&p] (std::optional<float> lufs) { p.setRideTarget (lufs); },
+                                           [&p] { return p.getRideSwitchBackLufs(); },
+                                           0.1f, 1.0f, LoudnessSettings::defaultRideLufs };
+    ride = std::make_unique<LoudnessControl> (
+        std::move (rideSetting), [language] (std::optional<float> lufs) { return LoudnessControl::rideCaption (lufs, language); },
+        [&p] { return p.getRideGainDb(); }, "ride", *font);
+    ride->setComponentID ("rideControl");
+    addAndMakeVisible (*ride);
+
+    // MATCH is a plain switch (no step): any value stands for on.
+    LoudnessControl::Setting matchSetting { [&p] { return p.isLoudnessMatchOn() ? std::optional<float> (0.0f) : std::nullopt; },
+                                            [&p] (std::optional<float> on) { p.setLoudnessMatch (on.has_value()); },
+                                            [] { return 0.0f; },
+                                            0.0f, 0.0f, 0.0f };
+    match = std::make_unique<LoudnessControl> (
+        std::move (matchSetting), [language] (std::optional<float> on) { return LoudnessControl::matchCaption (on.has_value(), language); },
+        [&p] { return p.getMatchGainDb(); }, "match", *font);
+    match->setComponentID ("matchControl");
+    addAndMakeVisible (*match);
+}
+
 void Editor::setUpWindowSize()
 {
     auto& p = processorRef;
@@ -276,7 +306,7 @@ void Editor::setUpKeyboardFocus()
     for (auto* control : std::initializer_list<juce::Component*> { &session->getSlotButton(), &session->getCopyButton(), presetBox.get(),
                                                                    &previousButton, &nextButton, &saveButton, &deleteButton,
                                                                    &session->getUndoButton(), &session->getRedoButton(), &bypassButton,
-                                                                   &ceiling->getButton(), &genderButton })
+                                                                   &ceiling->getButton(), &genderButton, &ride->getButton() })
         focus.add (*control);
     focus.add (sliders[inputGainSlider], FocusRing::Shape::round);
     // Round the bar as drawn, the film strip's frame at the slider's corner.
@@ -284,6 +314,7 @@ void Editor::setUpKeyboardFocus()
     for (size_t i = 0; i < numMacroSliders; ++i)
         focus.add (sliders[i], FocusRing::Shape::rounded, drawnBar);
     focus.add (sliders[outputGainSlider], FocusRing::Shape::round);
+    focus.add (match->getButton());
 }
 
 Editor::~Editor()
@@ -294,6 +325,8 @@ Editor::~Editor()
     readout.reset();
     session.reset();
     ceiling.reset();
+    ride.reset();
+    match.reset();
     for (auto& slider : sliders)
         slider.setLookAndFeel (nullptr);
     inputMeter.look = nullptr;
@@ -317,12 +350,7 @@ void Editor::setUpTextButton (DenseImageButton& button, juce::Label& label, cons
 
     label.setComponentID (button.getComponentID() + "Label");
     label.setText (text, juce::dontSendNotification);
-    label.setFont (*font);
-    label.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
-    label.setJustificationType (juce::Justification::centred);
-    // The caption fills the button's width; the default insets would squeeze it.
-    label.setBorderSize ({});
-    label.setInterceptsMouseClicks (false, false);
+    useTextButtonCaptionLook (label, *font);
 
     addAndMakeVisible (button);
     addAndMakeVisible (label);
@@ -364,6 +392,8 @@ void Editor::resized()
     bypassButton.setBounds (EditorLayout::bypassButton);
     bypassLabel.setBounds (EditorLayout::bypassLabel);
     ceiling->setBounds (EditorLayout::ceilingControl);
+    ride->setBounds (EditorLayout::rideControl);
+    match->setBounds (EditorLayout::matchControl);
     session->place();
     keyboardFocus->getRing().setBounds (0, 0, width, height);
     for (size_t i = 0; i < numMacroSliders; ++i)
@@ -407,6 +437,8 @@ void Editor::timerCallback()
     processorRef.pollUiUpdates();
     followBypassSwitch();
     ceiling->refresh();
+    ride->refresh();
+    match->refresh();
     session->refresh();
     readout->update();
     embeddingParentCheck.check (getPeer());
@@ -432,6 +464,8 @@ void Editor::watchValues()
         return p.hasPreset() ? ReadoutText::gender (valueOf<genderIndex> (p).getPlainValue(), language) : juce::String();
     });
     readout->watch (ceiling->getButton(), [&p, language] { return ReadoutText::ceiling (p.getOutputCeiling(), language); });
+    readout->watch (ride->getButton(), [&p, language] { return ReadoutText::ride (p.getRideTarget(), p.getRideGainDb(), language); });
+    readout->watch (match->getButton(), [&p, language] { return ReadoutText::match (p.isLoudnessMatchOn(), p.getMatchGainDb(), language); });
     session->watch (*readout);
     addChildComponent (*readout);
 }

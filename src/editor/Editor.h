@@ -8,6 +8,7 @@
 #include "editor/FilmstripMeter.h"
 #include "editor/GuiEditor.h"
 #include "editor/KeyboardFocus.h"
+#include "editor/LoudnessControl.h"
 #include "editor/RTMeter.h"
 #include "editor/SVGRotator.h"
 #include "editor/SessionControls.h"
@@ -25,10 +26,11 @@ class Processor;
 
 // The plug-in's window, 900 x 540 at 100 % and resizable (see WindowSizer):
 // vector background, eight bar sliders for the macros, two gain knobs, the
-// Gender switch, the bypass button, input and output meters and the preset
-// box with its arrows and buttons, in English or Portuguese. It owns no audio state: the controls are bound to
+// Gender switch, the bypass button, input and output meters, the preset
+// box with its arrows and buttons, and the loudness settings RIDE and MATCH,
+// in English or Portuguese. It owns no audio state: the controls are bound to
 // the host parameters, the meters read the processor's levels, and the
-// bypass button and the output ceiling control follow the processor. Every
+// bypass button, the output ceiling and the loudness controls follow the processor. Every
 // control it offers the mouse also takes the keyboard focus (KeyboardFocus).
 // message thread
 class Editor final : public GuiEditor, private juce::Timer
@@ -92,6 +94,7 @@ private:
     void setUpMeters();
     void setUpGainKnobs();
     void setUpCeiling();
+    void setUpLoudness();
     void setUpWindowSize();
     void setUpSessionControls();
     void setUpKeyboardFocus();
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<FilmstripMeter> meterLook;
     RTMeter inputMeter, outputMeter;
     std::unique_ptr<CeilingControl> ceiling;
+    std::unique_ptr<LoudnessControl> ride, match;
     std::unique_ptr<SessionControls> session; // A/B, undo and redo
     std::unique_ptr<KeyboardFocus> keyboardFocus; // Tab order, focus ring, Space and Enter
     std::unique_ptr<ValueReadout> readout; // on top of everything, over no control it reads

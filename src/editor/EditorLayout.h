@@ -49,6 +49,13 @@ inline const std::array<juce::Rectangle<int>, 8> macroSliders { {
     { 679, 198, 13, 270 },
 } };
 
+// RIDE and MATCH: a button with its stage's gain in a line under it, on the
+// empty panel beside the meters, above the gain knobs (RIDE left of the
+// input meter, MATCH right of the output meter), wide enough for the
+// Portuguese captions.
+inline const juce::Rectangle<int> rideControl { 20, 433, 84, 31 };
+inline const juce::Rectangle<int> matchControl { 813, 433, 82, 31 };
+
 inline const juce::Rectangle<int> inputGainKnob { 111, 479, 29, 29 };
 inline const juce::Rectangle<int> outputGainKnob { 783, 479, 29, 29 };
 inline constexpr int knobSize = 29;

@@ -43,6 +43,8 @@ const EditorText remove { "delete", "DELETE", "APAGAR" };
 const EditorText bypass { "bypass", "BYPASS", "BYPASS" };
 const EditorText ceiling { "ceiling", "CEIL", "TETO" };
 const EditorText off { "off", "OFF", "DESL" };
+const EditorText match { "match", "MATCH", "IGUALAR" };
+const EditorText ride { "ride", "RIDE", "NIVELAR" };
 
 const std::array<EditorText, 8> macroNames { {
     { "power", "Power", "Pot\xc3\xaa" "ncia" },
@@ -60,7 +62,11 @@ const EditorText gender { "gender", "Gender", "G\xc3\xaa" "nero" };
 const EditorText male { "male", "Male", "Masculino" };
 const EditorText female { "female", "Female", "Feminino" };
 const EditorText ceilingName { "ceiling", "Ceiling", "Teto" };
-const EditorText ceilingOff { "ceilingOff", "off", "desligado" };
+const EditorText settingOff { "settingOff", "off", "desligado" };
+const EditorText matchName { "matchName", "Match", "Igualar" };
+const EditorText rideName { "rideName", "Ride", "Nivelar" };
+const EditorText rideTo { "rideTo", "to", "em" };
+const EditorText gainWord { "gainWord", "gain", "ganho" };
 const EditorText windowSize { "windowSize", "Window size", "Tamanho da janela" };
 const EditorText liveSlot { "liveSlot", "Live", "Ativo" };
 const EditorText copySlot { "copySlot", "Copy", "Copiar" };

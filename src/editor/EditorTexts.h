@@ -33,6 +33,9 @@ extern const EditorText bypass;
 // The output ceiling's button: "CEIL -1.0", "CEIL OFF".
 extern const EditorText ceiling;
 extern const EditorText off;
+// The loudness buttons: "MATCH", "MATCH OFF", "RIDE -18.0", "RIDE OFF".
+extern const EditorText match;
+extern const EditorText ride;
 
 // Names in the value readouts: the eight macros in parameter order, then the
 // two gains and the Gender switch with its two positions.
@@ -42,9 +45,14 @@ extern const EditorText outputGain;
 extern const EditorText gender;
 extern const EditorText male;
 extern const EditorText female;
-// "Ceiling -1 dBTP", "Ceiling off".
+// "Ceiling -1 dBTP", "Ceiling off"; the word "off" serves every switched setting.
 extern const EditorText ceilingName;
-extern const EditorText ceilingOff;
+extern const EditorText settingOff;
+// "Match, gain -9.4 dB", "Ride to -18 LUFS, gain +3.2 dB", "Match off".
+extern const EditorText matchName;
+extern const EditorText rideName;
+extern const EditorText rideTo;
+extern const EditorText gainWord;
 // The heading of the window size menu.
 extern const EditorText windowSize;
 // The A/B compare and undo readouts: "Live: B", "Copy A to B", "Undo: Reverb",

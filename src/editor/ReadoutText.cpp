@@ -9,6 +9,19 @@ namespace ReadoutText
 namespace
 {
 const char* const minusSign = "\xe2\x88\x92"; // U+2212, the typographic minus
+
+// A value rounded to one decimal (halves away from zero, so a value a hair
+// off a step reads as that step): "−2.5", "+3" or "3.0" as asked; zero has no sign.
+juce::String figure (float value, bool alwaysDecimal, bool plusSign)
+{
+    const auto tenths = (int) std::lround (value * 10.0f);
+    const auto magnitude = std::abs (tenths);
+    const auto number = alwaysDecimal || magnitude % 10 != 0 ? juce::String (magnitude / 10) + "." + juce::String (magnitude % 10)
+                                                             : juce::String (magnitude / 10);
+    if (tenths < 0)
+        return juce::String::fromUTF8 (minusSign) + number;
+    return (tenths > 0 && plusSign ? "+" : "") + number;
+}
 } // namespace
 
 juce::String macro (size_t index, float value, EditorLanguage language)
@@ -17,16 +30,14 @@ juce::String macro (size_t index, float value, EditorLanguage language)
     return name.in (language) + " " + juce::String ((int) std::lround (value * 100.0f)) + " %";
 }
 
+juce::String oneDecimal (float value, bool plusSign)
+{
+    return figure (value, true, plusSign);
+}
+
 juce::String decibels (float value)
 {
-    // Halves round away from zero. Tenths of a decibel, so a value a hair off a whole step reads as that step.
-    const auto tenths = (int) std::lround (value * 10.0f);
-    if (tenths == 0)
-        return "0 dB";
-    const auto magnitude = std::abs (tenths);
-    const auto number = magnitude % 10 == 0 ? juce::String (magnitude / 10)
-                                            : juce::String (magnitude / 10) + "." + juce::String (magnitude % 10);
-    return (tenths < 0 ? juce::String::fromUTF8 (minusSign) : juce::String ("+")) + number + " dB";
+    return figure (value, false, true) + " dB";
 }
 
 juce::String gain (bool output, float value, EditorLanguage language)
@@ -38,10 +49,27 @@ juce::String ceiling (std::optional<float> value, EditorLanguage language)
 {
     const auto name = EditorTexts::ceilingName.in (language) + " ";
     if (! value.has_value())
-        return name + EditorTexts::ceilingOff.in (language);
+        return name + EditorTexts::settingOff.in (language);
     // A ceiling is never above 0 dBTP, so it takes no plus sign.
-    const auto text = decibels (*value) + "TP";
-    return name + (text.startsWith ("+") ? text.substring (1) : text);
+    return name + figure (*value, false, false) + " dBTP";
+}
+
+juce::String match (bool on, float gainDb, EditorLanguage language)
+{
+    const auto name = EditorTexts::matchName.in (language);
+    if (! on)
+        return name + " " + EditorTexts::settingOff.in (language);
+    return name + ", " + EditorTexts::gainWord.in (language) + " " + decibels (gainDb);
+}
+
+juce::String ride (std::optional<float> targetLufs, float gainDb, EditorLanguage language)
+{
+    const auto name = EditorTexts::rideName.in (language);
+    if (! targetLufs.has_value())
+        return name + " " + EditorTexts::settingOff.in (language);
+    // A target lies below 0 LUFS: its minus is all the sign it needs.
+    return name + " " + EditorTexts::rideTo.in (language) + " " + figure (*targetLufs, false, false) + " LUFS, " + EditorTexts::gainWord.in (language) + " "
+           + decibels (gainDb);
 }
 
 juce::String liveSlot (bool bLive, EditorLanguage language)

@@ -118,11 +118,7 @@ void SessionControls::setUpTextButton (DenseImageButton& button, juce::Label& ca
     useStretchedTextButtonFace (button);
 
     caption.setComponentID (juce::String (id) + "Label");
-    caption.setFont (font);
-    caption.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
-    caption.setJustificationType (juce::Justification::centred);
-    caption.setBorderSize ({});
-    caption.setInterceptsMouseClicks (false, false);
+    useTextButtonCaptionLook (caption, font);
 }
 
 void SessionControls::addTo (juce::Component& parent)

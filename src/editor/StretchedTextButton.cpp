@@ -16,3 +16,13 @@ void useStretchedTextButtonFace (DenseImageButton& button)
     button.setDenseImagesFillButton (true);
     button.setWantsKeyboardFocus (true);
 }
+
+void useTextButtonCaptionLook (juce::Label& caption, const juce::Font& font)
+{
+    caption.setFont (font);
+    caption.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
+    caption.setJustificationType (juce::Justification::centred);
+    // The caption fills the button's width; the default insets would squeeze it.
+    caption.setBorderSize ({});
+    caption.setInterceptsMouseClicks (false, false);
+}

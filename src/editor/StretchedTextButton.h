@@ -8,3 +8,9 @@
 // filling it the same way above scale 1, and lets it take keyboard focus.
 // message thread
 void useStretchedTextButtonFace (DenseImageButton& button);
+
+// Gives a label the look of a text button's caption: the editor's face in
+// white, centred across the whole width, and lets the clicks through to the
+// button under it.
+// message thread
+void useTextButtonCaptionLook (juce::Label& caption, const juce::Font& font);

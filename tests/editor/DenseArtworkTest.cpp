@@ -220,9 +220,9 @@ TEST_F (DenseEditor, AtScaleOneTheWindowLooksAsItDidBefore)
     const auto shot = snapshot();
     const auto expected = goldenPicture (FEROLUNE_EDITOR_GOLDEN, shot);
     ASSERT_EQ (expected.getBounds(), shot.getBounds());
-    // The output ceiling, A/B and undo controls came after the golden picture; the rest is unchanged.
-    const std::vector<juce::Rectangle<int>> newer { EditorLayout::ceilingControl, EditorLayout::slotButton, EditorLayout::copyButton,
-                                                    EditorLayout::undoButton, EditorLayout::redoButton };
+    // RIDE and MATCH came after the golden picture: outside them, with both
+    // off, every pixel is as it was before them.
+    const std::vector<juce::Rectangle<int>> newer { EditorLayout::rideControl, EditorLayout::matchControl };
     EXPECT_EQ (differingPixels (shot, expected, newer), 0) << "pixels differ from " << FEROLUNE_EDITOR_GOLDEN;
 }
 
@@ -238,25 +238,29 @@ TEST_F (DenseEditor, AtScaleTwoTheWindowIsTheHostTestsPicture)
 }
 
 // The text buttons stretched to a width of their own (the A/B toggle, the
-// copy control, the ceiling) fill the same place at scale 2 as at scale 1:
-// their face's top and bottom rows and both ends show the button, not the bar.
+// copy control, the ceiling, RIDE and MATCH) fill the same place at scale 2 as at scale 1:
+// their face's top and bottom rows and both ends show the button, not the
+// bar or the panel it lies on.
 TEST_F (DenseEditor, StretchedButtonsFillTheirPlaceAtScaleTwo)
 {
     open();
     const auto one = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     const auto two = denseSnapshot();
     const juce::Rectangle<int> ceilingFace = EditorLayout::ceilingControl.withTrimmedRight (10);
-    for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, ceilingFace })
+    const auto rideFace = EditorLayout::rideControl.withHeight (EditorLayout::ceilingControl.getHeight());
+    const auto matchFace = EditorLayout::matchControl.withHeight (EditorLayout::ceilingControl.getHeight());
+    for (const auto& area : { EditorLayout::slotButton, EditorLayout::copyButton, ceilingFace, rideFace, matchFace })
     {
         SCOPED_TRACE (area.toString());
+        const auto backdrop = one.getPixelAt (area.getX() - 3, area.getY() - 3);
         // One logical pixel inside each edge, off the caption and the rounded corners.
         const auto quarter = area.getWidth() / 4;
         const juce::Point<int> probes[] { { area.getX() + quarter, area.getY() + 1 }, { area.getRight() - quarter, area.getBottom() - 2 },
                                           { area.getX() + 1, area.getCentreY() }, { area.getRight() - 2, area.getCentreY() } };
         for (const auto& p : probes)
         {
-            EXPECT_NE (one.getPixelAt (p.x, p.y), juce::Colour (0xff000000)) << p.toString();
-            EXPECT_NE (two.getPixelAt (p.x * dense + 1, p.y * dense + 1), juce::Colour (0xff000000)) << p.toString();
+            EXPECT_NE (one.getPixelAt (p.x, p.y), backdrop) << p.toString();
+            EXPECT_NE (two.getPixelAt (p.x * dense + 1, p.y * dense + 1), backdrop) << p.toString();
         }
     }
 }

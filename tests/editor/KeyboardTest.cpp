@@ -25,10 +25,11 @@ juce::String controlOf (const juce::Component* component)
     return component != nullptr ? component->getComponentID() : "";
 }
 
-// Top bar left to right, then the sections left to right.
+// Top bar left to right, then the sections left to right (RIDE under
+// GENDER, left of the input meter; MATCH right of the output meter).
 const juce::StringArray readingOrder { "slot", "copySlot", "presetBox", "previous", "next", "save", "delete", "undo",
-                                       "redo", "bypass", "ceiling", "gender", "inputGain", "power", "focus", "fat",
-                                       "doubler", "reverb", "delay", "clarity", "deEss", "outputGain" };
+                                       "redo", "bypass", "ceiling", "gender", "ride", "inputGain", "power", "focus", "fat",
+                                       "doubler", "reverb", "delay", "clarity", "deEss", "outputGain", "match" };
 } // namespace
 
 class EditorKeyboard : public EditorWindow
@@ -38,7 +39,7 @@ class EditorKeyboard : public EditorWindow
 TEST_F (EditorKeyboard, TabVisitsEveryControlInReadingOrder)
 {
     for (const auto* language : { "en_US", "pt_BR" })
-        for (const auto percent : { 100.0, 200.0 })
+        for (const auto percent : { 75.0, 100.0, 200.0 })
         {
             SCOPED_TRACE (juce::String (language) + " at " + juce::String (percent) + " %");
             open (language);
@@ -79,6 +80,8 @@ TEST_F (EditorKeyboard, FocusRingShowsOnTheFocusedControlOnly)
             boxField = part;
     ASSERT_NE (boxField, nullptr);
     auto& ceiling = child<CeilingControl> ("ceilingControl").getButton();
+    auto& ride = child<LoudnessControl> ("rideControl").getButton();
+    auto& match = child<LoudnessControl> ("matchControl").getButton();
 
     struct Case
     {
@@ -88,6 +91,8 @@ TEST_F (EditorKeyboard, FocusRingShowsOnTheFocusedControlOnly)
     const Case cases[] { { &child<juce::Component> ("save"), &child<juce::Component> ("save") },
                          { &box, boxField },
                          { &ceiling, &ceiling },
+                         { &ride, &ride },
+                         { &match, &match },
                          { &child<juce::Component> ("gender"), &child<juce::Component> ("gender") },
                          { &child<juce::Component> ("power"), &child<juce::Component> ("power") },
                          { &child<juce::Component> ("outputGain"), &child<juce::Component> ("outputGain") } };
@@ -219,13 +224,16 @@ TEST_F (EditorKeyboard, KeysStepAFocusedBarOrKnob)
     EXPECT_FALSE (power.keyPressed (undoKey)) << "shortcuts pass to the editor";
 }
 
-// Space and Enter press a focused button: BYPASS, and GENDER (a step of its own).
+// Space and Enter press a focused button: BYPASS, RIDE, MATCH, and GENDER (a step of its own).
 TEST_F (EditorKeyboard, SpaceAndEnterPressAFocusedButton)
 {
     open();
     auto& focus = editor->getKeyboardFocus();
     EXPECT_TRUE (focus.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &child<juce::Button> ("bypass")));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.processor.isBypassSwitchOn(); }));
+    EXPECT_TRUE (focus.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &child<LoudnessControl> ("rideControl").getButton()));
+    EXPECT_TRUE (focus.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), &child<LoudnessControl> ("matchControl").getButton()));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return host.processor.getRideTarget().has_value() && host.processor.isLoudnessMatchOn(); }));
     EXPECT_TRUE (focus.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), &child<juce::Button> ("gender")));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.value<genderIndex>().getPlainValue(); }));
     EXPECT_FALSE (focus.keyPressed (juce::KeyPress ('a', {}, 'a'), &child<juce::Button> ("gender")));

@@ -76,6 +76,35 @@ TEST (ReadoutText, CeilingReadsInDecibelsTruePeakOrOff)
     EXPECT_EQ (ReadoutText::ceiling (std::nullopt, EditorLanguage::portuguese), "Teto desligado");
 }
 
+// MATCH and RIDE read their setting and the gain their stage applies now;
+// the captions' and the gain line's figures keep one decimal always.
+TEST (ReadoutText, LoudnessSettingsReadTheirTargetAndGain)
+{
+    struct Case
+    {
+        juce::String text;
+        const char* expected;
+    };
+    const Case cases[] {
+        { ReadoutText::match (true, -9.44f, en), "Match, gain \xe2\x88\x92" "9.4 dB" },
+        { ReadoutText::match (true, 0.0f, pt), "Igualar, ganho 0 dB" },
+        { ReadoutText::match (false, 3.0f, en), "Match off" },
+        { ReadoutText::match (false, 0.0f, pt), "Igualar desligado" },
+        { ReadoutText::ride (-18.0f, 3.2f, en), "Ride to \xe2\x88\x92" "18 LUFS, gain +3.2 dB" },
+        { ReadoutText::ride (-17.5f, -12.0f, pt), "Nivelar em \xe2\x88\x92" "17.5 LUFS, ganho \xe2\x88\x92" "12 dB" },
+        { ReadoutText::ride (std::nullopt, 0.0f, en), "Ride off" },
+        { ReadoutText::ride (std::nullopt, 0.0f, pt), "Nivelar desligado" },
+        { ReadoutText::oneDecimal (-18.0f, false), "\xe2\x88\x92" "18.0" },
+        { ReadoutText::oneDecimal (3.24f, true), "+3.2" },
+        { ReadoutText::oneDecimal (3.25f, false), "3.3" },
+        { ReadoutText::oneDecimal (-0.04f, true), "0.0" },
+        { ReadoutText::oneDecimal (0.04f, true), "0.0" },
+        { ReadoutText::oneDecimal (-9.35f, true), "\xe2\x88\x92" "9.4" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.text, utf8 (c.expected)) << c.expected;
+}
+
 TEST (ReadoutText, SessionControlsNameTheSlotAndTheStep)
 {
     EditHistory::Step drag, load, toB, copy, gender, output;

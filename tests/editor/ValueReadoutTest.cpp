@@ -192,19 +192,30 @@ TEST_F (ValueReadoutWindow, ReadoutStaysInsideTheWindowAndOffItsControl)
 {
     open ("pt_BR");
     host.parameter (genderIndex).setValueNotifyingHost (1.0f); // the longest words: "Gênero: Feminino"
-    const char* const ids[] { "power", "focus", "fat", "doubler", "reverb", "delay", "clarity", "deEss", "inputGain", "outputGain", "gender" };
-    for (const auto* id : ids)
+    // RIDE and MATCH on, by the window's edges: "Nivelar em −18 LUFS, ganho 0 dB".
+    host.processor.setRideTarget (-18.0f);
+    host.processor.setLoudnessMatch (true);
+    std::vector<juce::Component*> controls;
+    for (const auto* id : { "power", "focus", "fat", "doubler", "reverb", "delay", "clarity", "deEss", "inputGain", "outputGain", "gender" })
+        controls.push_back (&child<juce::Component> (id));
+    controls.push_back (&child<LoudnessControl> ("rideControl").getButton());
+    controls.push_back (&child<LoudnessControl> ("matchControl").getButton());
+    for (auto* control : controls)
     {
-        auto& control = child<juce::Component> (id);
-        enter (control);
+        const auto id = control->getComponentID();
+        enter (*control);
         pumpMessages (40);
         const auto label = readout().getBounds();
-        EXPECT_EQ (readout().getShownControl(), &control) << id;
+        EXPECT_EQ (readout().getShownControl(), control) << id;
         EXPECT_TRUE (editor->getLocalBounds().contains (label)) << id << " " << label.toString();
-        EXPECT_FALSE (label.intersects (control.getBounds())) << id << " " << label.toString();
+        EXPECT_FALSE (label.intersects (editor->getLocalArea (control, control->getLocalBounds()))) << id << " " << label.toString();
         EXPECT_TRUE (showsWords (snapshot(), label, readout().getText())) << id;
-        leave (control);
+        leave (*control);
     }
+    enter (*controls.back());
+    EXPECT_EQ (readout().getText(), ReadoutText::match (true, host.processor.getMatchGainDb(), EditorLanguage::portuguese));
+    enter (*controls[controls.size() - 2]);
+    EXPECT_EQ (readout().getText(), juce::String::fromUTF8 ("Nivelar em \xe2\x88\x92" "18 LUFS, ganho 0 dB"));
 }
 
 TEST_F (ValueReadoutWindow, KnobResetGesturesStayAsTheyWere)

@@ -124,8 +124,8 @@ done
 [ "$after_readout" = "333842" ] || fail "the Power readout should show above the bar, shows #$after_readout"
 
 # The keyboard: a click on the background focuses the editor, Tab goes to the
-# A/B button and shows its ring, thirteen more reach the Power bar (past the
-# preset box's text field, one stop), and Home takes it to 0.
+# A/B button and shows its ring, fourteen more reach the Power bar (past the
+# preset box's text field, one stop, and RIDE), and Home takes it to 0.
 gold=C99917
 slot_ring_x=$((ox + 167)); slot_ring_y=$((oy + 34))     # the ring left of the A/B button
 power_ring_x=$((ox + 185)); power_ring_y=$((oy + 300))  # and left of the Power bar
@@ -138,7 +138,7 @@ for _ in $(seq 20); do
     [ "$(pixel "$out/window-focus.png" $slot_ring_x $slot_ring_y)" = "$gold" ] && break
 done
 [ "$(pixel "$out/window-focus.png" $slot_ring_x $slot_ring_y)" = "$gold" ] || fail "Tab should ring the A/B button"
-for _ in $(seq 13); do
+for _ in $(seq 14); do
     xdotool key Tab
     sleep 0.05
 done
@@ -150,7 +150,7 @@ for _ in $(seq 20); do
     keyed_power=$(pixel "$out/window-focus.png" $power_x $power_y)
     [ "$keyed_ring" = "$gold" ] && [ "$keyed_power" = "1E1F21" ] && break
 done
-[ "$keyed_ring" = "$gold" ] || fail "fourteen Tabs should ring the Power bar, shows #$keyed_ring"
+[ "$keyed_ring" = "$gold" ] || fail "fifteen Tabs should ring the Power bar, shows #$keyed_ring"
 [ "$keyed_power" = "1E1F21" ] || fail "Home on the focused Power bar should empty it, bar shows #$keyed_power"
 
 # The corner: the editor's size is the window's less the window's own
