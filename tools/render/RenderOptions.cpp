@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "LoudnessPreroll.h"
+
 #include "effects/RTTruePeakLimiter.h"
 #include "processor/LoudnessSettings.h"
 
@@ -280,6 +282,8 @@ juce::String renderUsage()
            "                      (a gain after the chain; OG trims on top of it)\n"
            "  --ride [LUFS]       switch RIDE on: each phrase brought to LUFS before the\n"
            "                      chain (-30 to -10, default -18; +-12 dB at most)\n"
+           "                      With either on, the first " + juce::String (LoudnessPreroll::seconds, 0) + " s of the input play once\n"
+           "                      before the render (output dropped) to settle their gains.\n"
            "  --dual-mono         measure mono files as played on two speakers (+3 LU)\n"
            "  --report FILE.json  write one record per file (figures, settings, status)\n"
            "  --preset NAME       a factory preset name or a path to a .preset file\n"
