@@ -2,6 +2,7 @@
 // the material it meets: a voice far under the ceiling, a voice driven over it
 // so that it limits all the time, dense noise over it, and silence. Reported
 // as CPU seconds per second of audio ("cpu/audio").
+#include "SpeechSignal.h"
 #include "effects/RTTruePeakLimiter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,29 +19,6 @@ enum Material
     noiseOver = 2,    // white noise peaking 6 dB over the ceiling
     silence = 3,
 };
-
-// Syllables four times a second on a gliding voice with harmonics, and a
-// fricative burst between them, peaking at `peak`.
-void fillSpeech (juce::AudioBuffer<float>& buffer, double rate, float peak)
-{
-    std::mt19937 random (3);
-    std::normal_distribution<float> noise (0.0f, 0.3f);
-    double phase = 0.0;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
-        phase += juce::MathConstants<double>::twoPi * (150.0 + 40.0 * std::sin (4.4 * t)) / rate;
-        double voiced = 0.0;
-        for (int h = 1; h <= 12; ++h)
-            voiced += std::sin (h * phase + h) / h;
-        const auto within = std::fmod (t * 4.0, 1.0);
-        const auto syllable = std::pow (std::sin (juce::MathConstants<double>::pi * within), 2.0);
-        const auto x = 0.4 * syllable * voiced + (within > 0.85 ? noise (random) : 0.0f);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.setSample (ch, i, (float) x);
-    }
-    buffer.applyGain (peak / std::max (1.0e-9f, buffer.getMagnitude (0, buffer.getNumSamples())));
-}
 
 void fillMaterial (juce::AudioBuffer<float>& buffer, double rate, Material material)
 {

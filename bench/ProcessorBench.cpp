@@ -17,6 +17,8 @@ enum Setting
     defaultsButReverb = 3, // every control at its default except Reverb 0
     defaultsWithCeiling = 4, // every control at its default, the output ceiling on at -1 dBTP
     macrosAtZero = 5,   // every macro at 0 (Gender off, gains 0 dB, ceiling off)
+    defaultsWithMatch = 6, // every control at its default, MATCH on
+    defaultsWithRide = 7,  // every control at its default, RIDE on at -18 LUFS
 };
 
 // A harmonic tone with vibrato and noise: keeps every stage (de-esser, compressor) busy.
@@ -60,6 +62,10 @@ void processBlock (benchmark::State& state)
         processor.getParameters()[reverbIndex]->setValue (0.0f);
     if (setting == defaultsWithCeiling)
         processor.setOutputCeiling (-1.0f);
+    if (setting == defaultsWithMatch)
+        processor.setLoudnessMatch (true);
+    if (setting == defaultsWithRide)
+        processor.setRideTarget (-18.0f);
 
     // A second of sound, looped, so the input is not silence.
     juce::AudioBuffer<float> source (channels, (int) rate), buffer (channels, block);
@@ -142,4 +148,12 @@ BENCHMARK (processBlock)
     ->Name ("processBlockMacrosAtZero")
     ->ArgNames ({ "rate", "block", "channels", "setting" })
     ->ArgsProduct ({ { 48000 }, { 32, 1024 }, { 2 }, { macrosAtZero } })
+    ->Unit (benchmark::kMicrosecond);
+
+// The whole plug-in with MATCH and with RIDE on against both off (48 kHz
+// stereo, defaults): the loudness stages' cost where they run.
+BENCHMARK (processBlock)
+    ->Name ("processBlockLoudness")
+    ->ArgNames ({ "rate", "block", "channels", "setting" })
+    ->ArgsProduct ({ { 48000 }, { 32, 512 }, { 2 }, { defaults, defaultsWithMatch, defaultsWithRide } })
     ->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "Loudness.h"
 #include "OfflineRenderer.h"
 #include "RenderReport.h"
+#include "ReferenceLoudness.h"
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
 
@@ -88,6 +89,16 @@ void expectPresetsReachPodcastLoudness (const juce::StringArray& presets)
         }
 }
 } // namespace
+
+// Integrated loudness of samples [from, to) seconds of a file's audio, by libebur128.
+double integratedOf (const juce::AudioBuffer<float>& audio, double rate, double from = 0.0, double to = 1.0e9)
+{
+    const auto start = (int) std::lround (from * rate);
+    const auto end = (int) std::lround (std::min ((double) audio.getNumSamples(), to * rate));
+    ReferenceLoudness meter (audio.getNumChannels(), rate);
+    meter.add (audio, start, end - start);
+    return meter.integrated();
+}
 
 // EBU Tech 3341, cases 1 and 2: a stereo 1 kHz sine at -23 (-33) dBFS peak per
 // channel reads -23.0 (-33.0) LUFS, +-0.1 LU as the document allows.
@@ -298,4 +309,143 @@ TEST (Loudness, SilenceKeepsGainOne)
     EXPECT_TRUE (describe (result.summary).contains ("gain left at 1")) << describe (result.summary);
     EXPECT_EQ (plain.output.getSize(), normalised.output.getSize());
     EXPECT_TRUE (plain.output.hasIdenticalContentTo (normalised.output));
+}
+
+// A voice through a loud preset (Full Power lifts the speech-like take by
+// about 15 LU) with MATCH on: the written file is within 0.5 LU of the
+// input's integrated loudness, from its first second on (the pre-roll let the
+// gain settle). The summary and the report name MATCH and its gain over the
+// file, which stays near minus what the preset adds.
+TEST (Loudness, MatchKeepsTheInputLoudnessThroughALoudPreset)
+{
+    TempFolder t;
+    constexpr double rate = 44100.0;
+    writeSpeechLike (t / "speech.wav", 1, rate, 20.0);
+
+    RenderOptions plain;
+    plain.input = t / "speech.wav";
+    plain.output = t / "plain.wav";
+    plain.preset = "Full Power";
+    plain.floatOutput = true;
+    auto matched = plain;
+    matched.output = t / "matched.wav";
+    matched.match = true;
+    const auto plainResult = renderFile (plain), result = renderFile (matched);
+    ASSERT_TRUE (plainResult.ok && result.ok) << plainResult.error << result.error;
+
+    const auto input = integratedOf (read (plain.input), rate);
+    const auto louder = integratedOf (read (plain.output), rate) - input;
+    const auto offBy = integratedOf (read (matched.output), rate) - input;
+    ASSERT_GT (louder, 6.0) << "the preset is meant to be loud";
+    EXPECT_NEAR (offBy, 0.0, 0.5) << "input " << input << " LUFS, preset +" << louder << " LU";
+    if (std::abs (offBy) > 0.5)
+        matched.output.copyFileTo (resultFolder().getChildFile ("match_loudness_miss.wav"));
+
+    const auto& s = result.summary;
+    EXPECT_TRUE (s.matchOn);
+    EXPECT_FALSE (s.rideTargetLufs);
+    ASSERT_FALSE (s.matchGain.empty);
+    EXPECT_NEAR (s.matchGain.lowestDb, -louder, 1.0);
+    EXPECT_NEAR (s.matchGain.highestDb, -louder, 1.0);
+    EXPECT_EQ (s.prerollSeconds, 10.0);
+    const auto first = integratedOf (read (matched.output), rate, 0.0, 1.0) - integratedOf (read (plain.input), rate, 0.0, 1.0);
+    EXPECT_NEAR (first, 0.0, 1.0) << "the first second";
+    EXPECT_TRUE (describe (s).contains ("; MATCH on (gain " + juce::String (s.matchGain.lowestDb, 1))) << describe (s);
+    EXPECT_TRUE (describe (s).contains (", RIDE off, after a 10.0 s pre-roll; in: ")) << describe (s);
+
+    const auto record = reportRecord (matched, result);
+    EXPECT_EQ (record["match"]["on"], juce::var (true));
+    EXPECT_NEAR ((double) record["match"]["gain_min_db"], s.matchGain.lowestDb, 0.006);
+    EXPECT_NEAR ((double) record["match"]["gain_max_db"], s.matchGain.highestDb, 0.006);
+    EXPECT_EQ (record["settings"]["match"], juce::var (true));
+    EXPECT_EQ (record["ride"]["on"], juce::var (false));
+    EXPECT_EQ (record["preroll_s"], juce::var (10.0));
+}
+
+// The pre-roll that settles MATCH and RIDE leaves nothing in the file: a take
+// that starts with a second of silence, through a preset with reverb and
+// echoes, still starts with a second of silence.
+TEST (Loudness, PrerollLeavesNoEchoInTheFile)
+{
+    TempFolder t;
+    constexpr double rate = 48000.0;
+    writeSpeechLike (t / "speech.wav", 2, rate, 3.0);
+    auto take = read (t / "speech.wav");
+    juce::AudioBuffer<float> late (2, take.getNumSamples() + (int) rate);
+    late.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        late.copyFrom (ch, (int) rate, take, ch, 0, take.getNumSamples());
+    writeFloat (t / "late.wav", late, rate);
+
+    RenderOptions options;
+    options.input = t / "late.wav";
+    options.output = t / "out.wav";
+    options.floatOutput = true;
+    options.preset = "Female Super Spacial";
+    options.match = true;
+    options.rideTarget = -18.0;
+    const auto result = renderFile (options);
+    ASSERT_TRUE (result.ok) << result.error;
+    ASSERT_TRUE (result.summary.prerollSeconds);
+
+    const auto written = read (options.output);
+    ASSERT_GT (written.getMagnitude (0, written.getNumSamples()), 0.01f);
+    EXPECT_LT (juce::Decibels::gainToDecibels (written.getMagnitude (0, (int) rate)), -90.0f);
+}
+
+// Two phrases of one take, at -30 and then -12 LUFS, with RIDE at -18: the
+// report names RIDE and its target, and its gain over the file runs from near
+// the +12 dB limit (the quiet phrase needs that; its quietest 600 ms need
+// more) down to about -6 dB (the loud one; its loudest 600 ms need a few dB
+// less), never past +-12 dB. Once the gain has settled, the two phrases leave
+// within 2 LU of each other, where they came in 18 LU apart.
+TEST (Loudness, RideReportsItsGainRangeAndLevelsTwoPhrases)
+{
+    TempFolder t;
+    constexpr double rate = 48000.0, phrase = 4.0;
+    writeSpeechLike (t / "take.wav", 1, rate, 2.0 * phrase);
+    auto take = read (t / "take.wav");
+    const auto split = (int) (phrase * rate);
+    for (const auto& [from, lufs] : { std::pair { 0.0, -30.0 }, std::pair { phrase, -12.0 } })
+    {
+        const auto gainDb = lufs - integratedOf (take, rate, from, from + phrase);
+        take.applyGain ((int) (from * rate), split, juce::Decibels::decibelsToGain ((float) gainDb));
+    }
+    writeFloat (t / "phrases.wav", take, rate);
+    ASSERT_NEAR (integratedOf (take, rate, 0.0, phrase), -30.0, 0.05);
+    ASSERT_NEAR (integratedOf (take, rate, phrase, 2.0 * phrase), -12.0, 0.05);
+
+    RenderOptions options;
+    options.input = t / "phrases.wav";
+    options.output = t / "ridden.wav";
+    options.floatOutput = true;
+    options.rideTarget = -18.0;
+    const auto result = renderFile (options);
+    ASSERT_TRUE (result.ok) << result.error;
+
+    const auto& s = result.summary;
+    ASSERT_TRUE (s.rideTargetLufs);
+    EXPECT_EQ (*s.rideTargetLufs, -18.0);
+    ASSERT_FALSE (s.rideGain.empty);
+    EXPECT_LE (s.rideGain.highestDb, 12.0);
+    EXPECT_GT (s.rideGain.highestDb, 10.5);
+    EXPECT_NEAR (s.rideGain.lowestDb, -6.0, 3.0);
+    EXPECT_GE (s.rideGain.lowestDb, -12.0);
+    EXPECT_TRUE (describe (s).contains (", RIDE on at -18.0 LUFS (gain " + juce::String (s.rideGain.lowestDb, 1) + " to +"
+                                        + juce::String (s.rideGain.highestDb, 1) + " dB)"))
+        << describe (s);
+
+    const auto record = reportRecord (options, result);
+    EXPECT_EQ (record["ride"]["on"], juce::var (true));
+    EXPECT_EQ (record["ride"]["target_lufs"], juce::var (-18.0));
+    EXPECT_EQ (record["settings"]["ride_target_lufs"], juce::var (-18.0));
+    EXPECT_NEAR ((double) record["ride"]["gain_min_db"], s.rideGain.lowestDb, 0.006);
+    EXPECT_NEAR ((double) record["ride"]["gain_max_db"], s.rideGain.highestDb, 0.006);
+    EXPECT_EQ (record["match"]["on"], juce::var (false));
+
+    // The last 2.5 s of each phrase, after the gain's glide.
+    const auto ridden = read (options.output);
+    const auto quiet = integratedOf (ridden, rate, phrase - 2.5, phrase);
+    const auto loud = integratedOf (ridden, rate, 2.0 * phrase - 2.5, 2.0 * phrase);
+    EXPECT_NEAR (loud - quiet, 0.0, 2.0) << "quiet phrase " << quiet << " LUFS, loud one " << loud;
 }

@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 #include "RenderReport.h"
 #include "RenderTestFiles.h"
+#include "processor/Processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,10 @@ TEST (Renderer, BadRequestsFailClearlyAndWriteNothing)
         { { "in.wav", "--ceiling", "-13" }, "--ceiling needs" },
         { { "in.wav", "--no-limiter" }, "give a --loudness target too" },
         { { "in.wav", "--loudness", "-16", "--true-peak", "-20" }, "add --no-limiter" },
+        { { "in.wav", "--ride", "-31" }, "--ride takes a target in LUFS from -30 to -10" },
+        { { "in.wav", "--ride", "-9.9" }, "--ride takes a target in LUFS from -30 to -10" },
+        { { "--ride", "18", "in.wav" }, "got '18'" },
+        { { "in.wav", "--ride", "-18dB" }, "got '-18dB'" },
     };
     for (const auto& c : parseErrors)
     {
@@ -215,4 +220,82 @@ TEST (Renderer, NonFiniteInputSamplesAreCountedAndLeftOutOfTheInputFigures)
     EXPECT_EQ (record["input_levels"]["non_finite_samples"], juce::var (3));
     EXPECT_NEAR ((double) record["input_levels"]["rms_dbfs"], -23.0, 0.1);
     EXPECT_NEAR ((double) record["input_levels"]["true_peak_dbtp"], *clean.summary.loudnessIn.truePeakDbtp, 0.1);
+}
+
+// --match and --ride anywhere among the inputs; --ride's target is the number
+// right after it, else -18 LUFS. An existing file after it stays an input.
+TEST (Renderer, MatchAndRideOptionsSwitchTheStagesOn)
+{
+    TempFolder t;
+    writeTone (t / "in.wav", 2);
+    writeTone (t / "01.wav", 2);
+
+    struct Case
+    {
+        std::initializer_list<const char*> args;
+        bool match;
+        std::optional<double> ride;
+        const char* input;
+    };
+    const Case cases[] = {
+        { { "in.wav" }, false, std::nullopt, "in.wav" },
+        { { "in.wav", "--match" }, true, std::nullopt, "in.wav" },
+        { { "in.wav", "--ride" }, false, -18.0, "in.wav" },
+        { { "--ride", "in.wav" }, false, -18.0, "in.wav" },
+        { { "--ride", "-24", "in.wav", "--match" }, true, -24.0, "in.wav" },
+        { { "--ride", "-30", "in.wav" }, false, -30.0, "in.wav" },
+        { { "--ride", "-10", "in.wav" }, false, -10.0, "in.wav" },
+        { { "--ride", "-20.5", "in.wav" }, false, -20.5, "in.wav" },
+        { { "--ride", "01.wav" }, false, -18.0, "01.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = parse (t, c.args);
+        ASSERT_TRUE (parsed.options) << parsed.error;
+        EXPECT_EQ (parsed.options->match, c.match);
+        EXPECT_EQ (parsed.options->rideTarget, c.ride);
+        EXPECT_EQ (parsed.options->input, t / c.input);
+    }
+}
+
+// A saved state with MATCH and RIDE on switches them on without the options:
+// the summary and the report name what the render ran with.
+TEST (Renderer, SummaryNamesTheLoudnessStagesTheStateLeftOn)
+{
+    TempFolder t;
+    writeTone (t / "in.wav", 2, 48000.0, 0.5);
+    {
+        Processor saved;
+        saved.setLoudnessMatch (true);
+        saved.setRideTarget (-22.0f);
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+        ASSERT_TRUE ((t / "state.bin").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    for (const bool fromState : { false, true })
+    {
+        const auto parsed = fromState ? parse (t, { "in.wav", "-o", "out.wav", "--state", "state.bin" })
+                                      : parse (t, { "in.wav", "-o", "out.wav" });
+        ASSERT_TRUE (parsed.options) << parsed.error;
+        const auto result = renderFile (*parsed.options);
+        ASSERT_TRUE (result.ok) << result.error;
+        const auto line = describe (result.summary);
+        EXPECT_EQ (line.contains ("; MATCH on (gain "), fromState) << line;
+        EXPECT_EQ (line.contains (", RIDE on at -22.0 LUFS (gain "), fromState) << line;
+        EXPECT_EQ (line.contains ("; MATCH off, RIDE off; in: "), ! fromState) << line;
+
+        FileOutcome outcome;
+        outcome.status = FileOutcome::Status::ok;
+        outcome.summary = result.summary;
+        const auto record = juce::JSON::parse (reportText (*parsed.options, { outcome }, 0))["files"][0];
+        EXPECT_EQ (record["match"]["on"], juce::var (fromState));
+        EXPECT_EQ (record["ride"]["on"], juce::var (fromState));
+        EXPECT_EQ (record["ride"]["target_lufs"], fromState ? juce::var (-22.0) : juce::var());
+        EXPECT_EQ (record["match"]["gain_min_db"].isVoid(), ! fromState);
+        EXPECT_EQ (record["ride"]["gain_max_db"].isVoid(), ! fromState);
+        // Not asked for on the command line.
+        EXPECT_EQ (record["settings"]["match"], juce::var (false));
+        EXPECT_TRUE (record["settings"]["ride_target_lufs"].isVoid());
+    }
 }

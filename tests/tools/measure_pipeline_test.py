@@ -18,7 +18,7 @@ import sys
 
 EXPECTED_PLOTS = [
     "response-focus.png", "static-power.png", "static-output.png", "static-de-ess.png",
-    "time-reverb.png", "time-echo.png", "time-doubler.png", "presets.png", "cpu.png",
+    "time-reverb.png", "time-echo.png", "time-doubler.png", "presets.png", "match.png", "ride.png", "cpu.png",
 ]
 
 

@@ -42,7 +42,7 @@ void MeasuredProcessor::prepare()
     prepared = true;
 }
 
-void MeasuredProcessor::process (juce::AudioBuffer<float>& audio)
+void MeasuredProcessor::process (juce::AudioBuffer<float>& audio, const std::function<void (int)>& afterBlock)
 {
     if (! prepared)
         prepare();
@@ -52,5 +52,7 @@ void MeasuredProcessor::process (juce::AudioBuffer<float>& audio)
         juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
                                        juce::jmin (blockSize, audio.getNumSamples() - start));
         plugin.processBlock (view, midi);
+        if (afterBlock)
+            afterBlock (start + view.getNumSamples());
     }
 }

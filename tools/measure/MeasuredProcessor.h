@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ public:
     // there is no preset of that name.
     bool loadFactoryPreset (const juce::String& name);
 
-    // Runs the whole buffer through the processor in place, block by block.
-    void process (juce::AudioBuffer<float>& audio);
+    // Runs the whole buffer through the processor in place, block by block;
+    // `afterBlock` (optional) is called after each with the samples done so far.
+    void process (juce::AudioBuffer<float>& audio, const std::function<void (int)>& afterBlock = {});
 
     Processor& processor() { return plugin; }
     double rate() const { return sampleRate; }

@@ -5,6 +5,7 @@
 #include "PresetLoudness.h"
 #include "TimeResponse.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -137,12 +138,41 @@ juce::String writeTimeResponses (const MeasurementPlan& plan, Output& output)
 juce::String writePresets (const MeasurementPlan& plan, Output& output)
 {
     CsvTable table ({ "preset", "integrated_lufs", "true_peak_dbtp", "ceiling_dbtp", "integrated_lufs_with_ceiling",
-                      "true_peak_dbtp_with_ceiling" });
+                      "true_peak_dbtp_with_ceiling", "integrated_lufs_with_match", "integrated_lufs_with_match_from_start",
+                      "input_lufs" });
     for (const auto& levels : measurePresetLevels (plan.presets))
         table.addRow ({ "\"" + levels.preset + "\"", CsvTable::number (levels.integratedLufs, 2), CsvTable::number (levels.truePeakDbtp, 2),
                         CsvTable::number (levels.ceilingDbtp, 2), CsvTable::number (levels.integratedLufsWithCeiling, 2),
-                        CsvTable::number (levels.truePeakDbtpWithCeiling, 2) });
+                        CsvTable::number (levels.truePeakDbtpWithCeiling, 2), CsvTable::number (levels.integratedLufsWithMatch, 2),
+                        CsvTable::number (levels.integratedLufsWithMatchFromStart, 2), CsvTable::number (levels.inputLufs, 2) });
     return output.write (table, "presets.csv");
+}
+
+// A value for the CSV: empty where the loudness is -inf (silence).
+std::optional<double> finite (double value)
+{
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+}
+
+juce::String writeRide (const MeasurementPlan& plan, Output& output)
+{
+    const auto curves = measureRideTake (plan.ride);
+    if (curves.seconds.empty())
+        return "cannot measure RIDE on the demo vocal through '" + plan.ride.preset + "'";
+
+    CsvTable phrases ({ "preset", "target_lufs", "start_s", "end_s", "input_lufs" });
+    for (const auto& phrase : curves.phrases)
+        phrases.addRow ({ "\"" + plan.ride.preset + "\"", CsvTable::number (plan.ride.targetLufs, 1), CsvTable::number (phrase.startSeconds, 2),
+                          CsvTable::number (phrase.endSeconds, 2), CsvTable::number (phrase.inputLufs, 1) });
+
+    CsvTable table ({ "time_s", "input_lufs", "ride_off_lufs", "ride_on_lufs", "ride_gain_db" });
+    for (size_t i = 0; i < curves.seconds.size(); ++i)
+        table.addRow ({ CsvTable::number (curves.seconds[i], 2), CsvTable::number (finite (curves.input[i]), 2),
+                        CsvTable::number (finite (curves.rideOff[i]), 2), CsvTable::number (finite (curves.rideOn[i]), 2),
+                        CsvTable::number (curves.rideGainDb[i], 2) });
+
+    auto error = output.write (phrases, "ride_phrases.csv");
+    return error.isNotEmpty() ? error : output.write (table, "ride.csv");
 }
 } // namespace
 
@@ -181,7 +211,7 @@ juce::String runMeasurements (const MeasurementPlan& plan, const juce::File& fol
     if (! folder.createDirectory())
         return "cannot create " + folder.getFullPathName();
     Output output { folder, verbose };
-    for (auto step : { writeResponses, writeStaticCurves, writeTimeResponses, writePresets })
+    for (auto step : { writeResponses, writeStaticCurves, writeTimeResponses, writePresets, writeRide })
         if (auto error = step (plan, output); error.isNotEmpty())
             return error;
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RideTake.h"
 #include "StaticCurve.h"
 #include "SweepResponse.h"
 
@@ -23,6 +24,7 @@ struct MeasurementPlan
     double doublerSeconds = 0.05;
 
     juce::StringArray presets;         // empty: none measured
+    RideTakePlan ride;                 // the phrases RIDE levels
 
     // Everything the documentation shows.
     static MeasurementPlan full();

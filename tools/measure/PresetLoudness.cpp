@@ -1,26 +1,24 @@
 #include "PresetLoudness.h"
 
+#include "DemoVocal.h"
 #include "Loudness.h"
+#include "LoudnessPreroll.h"
 #include "MeasuredProcessor.h"
-
-#include <FeroluneData.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
-juce::AudioBuffer<float> demoVocalOnStereoTrack (double& rate)
+// The voice played from its start, looped, for the renderer's pre-roll, then
+// silence as long as the tail: the loudness stages settle as in `ferolune-render`.
+void preroll (MeasuredProcessor& measured, const juce::AudioBuffer<float>& voice)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto stream = std::make_unique<juce::MemoryInputStream> (FeroluneData::demo_vocal_flac, (size_t) FeroluneData::demo_vocal_flacSize, false);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> voice (2, (int) reader->lengthInSamples);
-    reader->read (&voice, 0, voice.getNumSamples(), 0, true, false);
-    voice.copyFrom (1, 0, voice, 0, 0, voice.getNumSamples());
-    return voice;
+    const auto heard = (int) std::ceil (LoudnessPreroll::seconds * measured.rate());
+    const auto tail = (int) std::ceil (measured.processor().getTailLengthSeconds() * measured.rate());
+    juce::AudioBuffer<float> audio (2, heard + tail);
+    audio.clear();
+    for (int start = 0; start < heard; start += voice.getNumSamples())
+        for (int ch = 0; ch < 2; ++ch)
+            audio.copyFrom (ch, start, voice, ch, 0, juce::jmin (voice.getNumSamples(), heard - start));
+    measured.process (audio);
 }
 
 LoudnessFigures measureThrough (MeasuredProcessor& measured, const juce::AudioBuffer<float>& voice)
@@ -43,10 +41,16 @@ std::vector<PresetLevels> measurePresetLevels (const juce::StringArray& presets)
     double rate = MeasuredProcessor::defaultRate;
     const auto voice = demoVocalOnStereoTrack (rate);
 
+    LoudnessMeter inputMeter (2, rate, false);
+    inputMeter.add (voice, voice.getNumSamples());
+    const auto inputLufs = inputMeter.figures().integratedLufs;
+
     std::vector<PresetLevels> levels;
     for (const auto& name : presets)
     {
-        PresetLevels record { name, {}, {}, {}, {}, {} };
+        PresetLevels record;
+        record.preset = name;
+        record.inputLufs = inputLufs;
         MeasuredProcessor plain ({}, rate);
         if (voice.getNumSamples() > 0 && plain.loadFactoryPreset (name))
         {
@@ -61,6 +65,17 @@ std::vector<PresetLevels> measurePresetLevels (const juce::StringArray& presets)
             record.ceilingDbtp = presetCeilingDbtp;
             record.integratedLufsWithCeiling = limited.integratedLufs;
             record.truePeakDbtpWithCeiling = limited.truePeakDbtp;
+
+            for (const bool settled : { false, true })
+            {
+                MeasuredProcessor matched ({}, rate);
+                matched.loadFactoryPreset (name);
+                matched.processor().setLoudnessMatch (true);
+                if (settled)
+                    preroll (matched, voice);
+                (settled ? record.integratedLufsWithMatch : record.integratedLufsWithMatchFromStart)
+                    = measureThrough (matched, voice).integratedLufs;
+            }
         }
         levels.push_back (record);
     }

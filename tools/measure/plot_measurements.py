@@ -297,6 +297,78 @@ def plot_presets(data, out_dir):
               "presets leave the gains at 0 dB.", out_dir, "presets.png")
 
 
+def optional_float(text):
+    """A CSV cell as a number; NaN (a gap in a curve) where it is empty."""
+    return float(text) if text else float("nan")
+
+
+def plot_match(data, out_dir):
+    path = data / "presets.csv"
+    if not path.exists():
+        return
+    rows = [row for row in read_rows(path) if row["integrated_lufs"] and row.get("integrated_lufs_with_match")]
+    if not rows:
+        return
+    names = [row["preset"] for row in rows]
+    positions = list(range(len(rows)))[::-1]
+    fig, (ax,) = figure()
+    fig.set_size_inches(WIDTH_IN, max(HEIGHT_IN, 0.9 + 0.24 * len(rows)))
+    off = [float(r["integrated_lufs"]) for r in rows]
+    on = [float(r["integrated_lufs_with_match"]) for r in rows]
+    cold = [optional_float(r.get("integrated_lufs_with_match_from_start", "")) for r in rows]
+    source = float(rows[0]["input_lufs"])
+    ax.barh(positions, [value + 40 for value in off], left=-40, color=YELLOW, height=0.6, label="MATCH off: the preset's own level")
+    ax.scatter(cold, positions, facecolors="none", edgecolors=GREEN, linewidths=1.2, s=26, zorder=3,
+               label="MATCH on from the first sample")
+    ax.scatter(on, positions, facecolors=GREEN, edgecolors=GREEN, s=26, zorder=4, label="MATCH on, settled (as ferolune-render)")
+    ax.axvline(source, color=TEXT, linestyle="--", linewidth=1.1, zorder=2, label=f"the input: {source:.1f} LUFS")
+    ax.set_xlim(-40, max(5.0, max(off) + 3.0))
+    ax.set_ylim(-0.7, len(rows) + 1.6)  # room above the bars for the legend
+    ax.set_xlabel("integrated loudness (LUFS)")
+    ax.set_yticks(positions)
+    ax.set_yticklabels(names)
+    ax.yaxis.grid(False)
+    ax.set_title("Presets with MATCH off and on")
+    ax.legend(loc="upper center", ncol=2)
+    save(fig, "The demo vocal (7.4 s) on both inputs, tail included; a fresh processor per preset, gains at 0 dB; "
+              "settled: after the renderer's 10 s pre-roll; libebur128.", out_dir, "match.png")
+
+
+def plot_ride(data, out_dir):
+    path = data / "ride.csv"
+    if not path.exists():
+        return
+    rows = read_rows(path)
+    phrases = read_rows(data / "ride_phrases.csv")
+    preset, target = phrases[0]["preset"], float(phrases[0]["target_lufs"])
+    times = [float(r["time_s"]) for r in rows]
+    fig, (ax, gain) = plt.subplots(2, 1, figsize=(WIDTH_IN, HEIGHT_IN * 1.3), dpi=DPI, sharex=True,
+                                   gridspec_kw={"height_ratios": [3, 1]})
+    ax.plot(times, [optional_float(r["input_lufs"]) for r in rows], color=MUTED, linewidth=1.0, linestyle=":",
+            label="the take (input)")
+    ax.plot(times, [optional_float(r["ride_off_lufs"]) for r in rows], color=YELLOW, linewidth=1.6, label="RIDE off")
+    ax.plot(times, [optional_float(r["ride_on_lufs"]) for r in rows], color=GREEN, linewidth=1.6,
+            label=f"RIDE on at {target:g} LUFS")
+    for phrase in phrases:
+        start, end = float(phrase["start_s"]), float(phrase["end_s"])
+        ax.axvspan(start, end, color=GRID, alpha=0.35, linewidth=0)
+        ax.text((start + end) / 2, -49, f"phrase at {float(phrase['input_lufs']):g} LUFS", color=MUTED, fontsize=7.5,
+                ha="center", va="bottom")
+    ax.set_ylim(-50, 10)  # room above the curves for the legend
+    ax.set_ylabel("momentary loudness (LUFS)")
+    ax.set_title(f"RIDE: four phrases through \"{preset}\"")
+    ax.legend(loc="upper right", ncol=3)
+    gain.plot(times, [float(r["ride_gain_db"]) for r in rows], color=GREEN, linewidth=1.4)
+    gain.axhline(0, color=MUTED, linestyle=":", linewidth=1)
+    gain.set_ylim(-13, 13)
+    gain.set_yticks([-12, -6, 0, 6, 12])
+    gain.set_ylabel("RIDE gain (dB)")
+    gain.set_xlim(0, times[-1])
+    gain.set_xlabel("time (s)")
+    save(fig, "Demo vocal pieces scaled per phrase, both inputs; RIDE on from the first sample; momentary loudness "
+              "(400 ms window, at its middle), libebur128.", out_dir, "ride.png")
+
+
 def benchmark_figures(bench):
     """(whole plug-in by block, reverb engines by block) from Google Benchmark's JSON."""
     plugin, engines = {}, {}
@@ -392,6 +464,8 @@ def main(arguments):
     plot_taps(options.data, options.output, "doubler", "Doubler: copies of an impulse", 1000.0, "ms",
               f"Impulse at Doubler 1, fresh processor: energy in 0.2 ms windows, both channels; dotted: tap times; {HOST}.")
     plot_presets(options.data, options.output)
+    plot_match(options.data, options.output)
+    plot_ride(options.data, options.output)
     if options.bench is not None and not plot_cpu(options.bench, options.output):
         return 1
     return 0

@@ -2,6 +2,7 @@
 
 #include "LevelMeter.h"
 #include "LoudnessNormaliser.h"
+#include "LoudnessPreroll.h"
 #include "WavStreams.h"
 #include "parameters/FactoryPresets.h"
 #include "parameters/XmlSafety.h"
@@ -89,6 +90,10 @@ juce::String configure (Processor& processor, const RenderOptions& options)
         processor.setBypassSwitch (true);
     if (options.outputCeiling)
         processor.setOutputCeiling ((float) *options.outputCeiling);
+    if (options.match)
+        processor.setLoudnessMatch (true);
+    if (options.rideTarget)
+        processor.setRideTarget ((float) *options.rideTarget);
     return {};
 }
 
@@ -204,12 +209,32 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
         processed.emplace (options.output, juce::TemporaryFile::useHiddenFile);
 
     const auto& firstTarget = normalise ? processed->getFile() : temporary.getFile();
+    // What the state and the options left switched on.
+    RenderResult result;
+    const auto matchOn = processor.isLoudnessMatchOn();
+    const auto rideTarget = processor.getRideTarget();
+    const auto rideOn = rideTarget.has_value();
+    result.summary.matchOn = matchOn;
+    if (rideOn)
+        result.summary.rideTargetLufs = (double) *rideTarget;
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ProgressThrottle report { progress };
     {
         auto writer = createWavWriter (firstTarget, sampleRate, channels, normalise ? 32 : outputBits);
         if (writer == nullptr)
             return failure ("cannot write to " + options.output.getParentDirectory().getFullPathName());
+
+        // Bypassed, the loudness stages do not run: nothing to settle.
+        if ((matchOn || rideOn) && ! processor.isBypassSwitchOn())
+        {
+            const auto readInput = [&reader, channels] (juce::AudioBuffer<float>& part, int length, juce::int64 from) {
+                reader->read (&part, 0, length, from, true, channels > 1);
+            };
+            if (! LoudnessPreroll::run (processor, sampleRate, channels, options.blockSize, inputLength, tailLength + latency, readInput, stop))
+                return { false, true, "interrupted", {} };
+            result.summary.prerollSeconds = LoudnessPreroll::seconds;
+        }
 
         juce::AudioBuffer<float> block (channels, options.blockSize);
         juce::MidiBuffer midi;
@@ -230,6 +255,11 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
             }
 
             processor.processBlock (block, midi);
+            // The gains as a host's display would read them, after every block.
+            if (matchOn)
+                result.summary.matchGain.add (processor.getMatchGainDb());
+            if (rideOn)
+                result.summary.rideGain.add (processor.getRideGainDb());
             const auto dropped = leadingSamplesToDrop (position, length, latency);
             measured.loudnessOut.add (block, dropped, length - dropped);
             if (! normalise)
@@ -241,7 +271,6 @@ RenderResult renderFile (const RenderOptions& options, const std::function<void 
         }
     } // the writer flushes and closes the file
 
-    RenderResult result;
     result.summary.loudnessIn = measured.loudnessIn.figures();
     result.summary.loudnessOut = measured.loudnessOut.figures();
 

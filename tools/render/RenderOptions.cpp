@@ -1,6 +1,9 @@
 #include "RenderOptions.h"
 
+#include "LoudnessPreroll.h"
+
 #include "effects/RTTruePeakLimiter.h"
+#include "processor/LoudnessSettings.h"
 
 namespace
 {
@@ -41,6 +44,15 @@ std::optional<double> numberWithin (const juce::String& text, double minimum, do
     if (value < minimum || value > maximum)
         return std::nullopt;
     return value;
+}
+
+// After --ride, text that starts like a number ("-18", "-18dB", ".5") is
+// meant as its target, so it is checked as one rather than taken for an
+// option or an input; an existing file or folder ("01.wav") stays an input.
+bool isRideTarget (const juce::String& text, const juce::File& workingDirectory)
+{
+    const auto digits = text.trimStart().trimCharactersAtStart ("+-.");
+    return digits.isNotEmpty() && juce::CharacterFunctions::isDigit (digits[0]) && ! workingDirectory.getChildFile (text).exists();
 }
 
 // -o names a folder when it ends with a slash or is one already.
@@ -131,6 +143,21 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
         {
             options.limiter = false;
             haveNoLimiter = true;
+        }
+        else if (arg == "--match")
+            options.match = true;
+        else if (arg == "--ride")
+        {
+            // The target is optional: a number right after --ride is its target.
+            auto target = (double) LoudnessSettings::defaultRideLufs;
+            if (i + 1 < arguments.size() && isRideTarget (arguments[i + 1], workingDirectory))
+            {
+                const auto given = numberWithin (arguments[++i], LoudnessSettings::lowestRideLufs, LoudnessSettings::highestRideLufs);
+                if (! given)
+                    return fail ("--ride takes a target in LUFS from -30 to -10 (default -18), e.g. --ride -20; got '" + arguments[i] + "'");
+                target = *given;
+            }
+            options.rideTarget = target;
         }
         else if (arg == "--dual-mono")
             options.dualMono = true;
@@ -251,6 +278,12 @@ juce::String renderUsage()
            "                      a gain, then a true-peak limiter where the ceiling needs one\n"
            "  --true-peak DBTP    the ceiling held after that gain (default: --ceiling, else -1)\n"
            "  --no-limiter        the gain alone, lowered when the ceiling would be passed\n"
+           "  --match             switch MATCH on: the output keeps the input's loudness\n"
+           "                      (a gain after the chain; OG trims on top of it)\n"
+           "  --ride [LUFS]       switch RIDE on: each phrase brought to LUFS before the\n"
+           "                      chain (-30 to -10, default -18; +-12 dB at most)\n"
+           "                      With either on, the first " + juce::String (LoudnessPreroll::seconds, 0) + " s of the input play once\n"
+           "                      before the render (output dropped) to settle their gains.\n"
            "  --dual-mono         measure mono files as played on two speakers (+3 LU)\n"
            "  --report FILE.json  write one record per file (figures, settings, status)\n"
            "  --preset NAME       a factory preset name or a path to a .preset file\n"
@@ -264,7 +297,8 @@ juce::String renderUsage()
            "  --progress          show progress even when standard error is not a terminal\n"
            "  --list-presets      list the factory presets\n"
            "  -h, --help          this text\n"
-           "Order of application: state, preset, --set values, --bypass, --ceiling.\n"
+           "Order of application: state, preset, --set values, --bypass, --ceiling, --match,\n"
+           "--ride; without --match or --ride those settings stay as the state left them.\n"
            "Standard output lists the written files, one per line; summaries go to standard\n"
            "error. Exit status: 0 all rendered, 1 some file failed, 2 usage error, 130 interrupted.\n";
 }

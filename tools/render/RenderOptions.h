@@ -18,6 +18,8 @@ struct RenderOptions
     double truePeakCeiling = -1.0; // dBTP, held after the normalisation gain (default: --ceiling, else -1)
     bool limiter = true;           // a limiter holds that ceiling; false: the gain alone, lowered by it
     std::optional<double> outputCeiling; // dBTP, the plug-in's own true-peak ceiling; none: off
+    bool match = false;            // --match: the plug-in's MATCH on; false: as the state left it
+    std::optional<double> rideTarget; // --ride: RIDE on at this target (LUFS); none: as the state left it
     bool dualMono = false;         // measure mono files as played on two speakers
     juce::File report;             // JSON report; empty: none
     bool skipExisting = false;     // leave complete outputs as they are

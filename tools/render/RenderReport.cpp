@@ -62,7 +62,36 @@ juce::var settings (const RenderOptions& options)
                      { "true_peak_ceiling_dbtp", options.loudnessTarget ? juce::var (options.truePeakCeiling) : juce::var() },
                      { "limiter", options.loudnessTarget ? juce::var (options.limiter) : juce::var() },
                      { "ceiling_dbtp", options.outputCeiling ? juce::var (*options.outputCeiling) : juce::var() },
+                     { "match", options.match },
+                     { "ride_target_lufs", options.rideTarget ? juce::var (*options.rideTarget) : juce::var() },
                      { "dual_mono", options.dualMono } });
+}
+
+// A loudness stage's gain over the file: null while it was off.
+juce::var lowest (bool on, const GainRange& range)
+{
+    return on && ! range.empty ? rounded (range.lowestDb) : juce::var();
+}
+
+juce::var highest (bool on, const GainRange& range)
+{
+    return on && ! range.empty ? rounded (range.highestDb) : juce::var();
+}
+
+juce::var matchRecord (const RenderSummary& s)
+{
+    return object ({ { "on", s.matchOn },
+                     { "gain_min_db", lowest (s.matchOn, s.matchGain) },
+                     { "gain_max_db", highest (s.matchOn, s.matchGain) } });
+}
+
+juce::var rideRecord (const RenderSummary& s)
+{
+    const auto on = s.rideTargetLufs.has_value();
+    return object ({ { "on", on },
+                     { "target_lufs", on ? rounded (*s.rideTargetLufs) : juce::var() },
+                     { "gain_min_db", lowest (on, s.rideGain) },
+                     { "gain_max_db", highest (on, s.rideGain) } });
 }
 
 juce::var record (const RenderOptions& options, const FileOutcome& outcome)
@@ -90,6 +119,9 @@ juce::var record (const RenderOptions& options, const FileOutcome& outcome)
                      { "real_time_factor", whenOk (rounded (s.realTimeFactor, 1)) },
                      { "settings", settings (options) },
                      { "ceiling_dbtp", whenOk (optionalFigure (s.outputCeilingDbtp)) },
+                     { "match", whenOk (matchRecord (s)) },
+                     { "ride", whenOk (rideRecord (s)) },
+                     { "preroll_s", whenOk (optionalFigure (s.prerollSeconds)) },
                      { "input_levels", whenOk (levels (s.peakIn, s.rmsIn, s.nonFiniteIn, s.loudnessIn)) },
                      { "output_levels", whenOk (levels (s.peakOut, s.rmsOut, s.nonFiniteOut, s.loudnessOut)) },
                      { "gain_db", gain },

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 namespace
 {
 juce::String decibels (float linear)
@@ -22,9 +24,18 @@ juce::String loudness (const LoudnessFigures& f)
     return figure (f.integratedLufs, "LUFS") + ", LRA " + figure (f.rangeLu, "LU") + ", " + peak;
 }
 
+// "+1.2", "-0.4", "+0.0": one decimal with its sign (never "-0.0").
+juce::String signedNumber (double value)
+{
+    auto tenths = std::round (value * 10.0) / 10.0;
+    if (tenths == 0.0)
+        tenths = 0.0;
+    return (tenths >= 0.0 ? "+" : "") + juce::String (tenths, 1);
+}
+
 juce::String signedDb (double db)
 {
-    return (db >= 0.0 ? "+" : "") + juce::String (db, 1) + " dB";
+    return signedNumber (db) + " dB";
 }
 
 juce::String normalisation (const RenderSummary::Normalisation& n)
@@ -46,6 +57,20 @@ juce::String normalisation (const RenderSummary::Normalisation& n)
     return "; gain " + signedDb (n.gain.gainDb) + limiting + ": target " + target + " not reached";
 }
 
+juce::String gainRange (const GainRange& range)
+{
+    return range.empty ? juce::String ("no blocks") : "gain " + signedNumber (range.lowestDb) + " to " + signedDb (range.highestDb);
+}
+
+juce::String loudnessSettings (const RenderSummary& s)
+{
+    const auto match = s.matchOn ? "MATCH on (" + gainRange (s.matchGain) + ")" : juce::String ("MATCH off");
+    const auto ride = s.rideTargetLufs ? "RIDE on at " + juce::String (*s.rideTargetLufs, 1) + " LUFS (" + gainRange (s.rideGain) + ")"
+                                       : juce::String ("RIDE off");
+    const auto preroll = s.prerollSeconds ? ", after a " + juce::String (*s.prerollSeconds, 1) + " s pre-roll" : juce::String();
+    return "; " + match + ", " + ride + preroll;
+}
+
 juce::String nonFinite (juce::int64 count)
 {
     if (count == 0)
@@ -60,6 +85,7 @@ juce::String describe (const RenderSummary& s)
          + juce::String ((int) s.sampleRate) + " Hz (+" + juce::String (s.outputSeconds - s.inputSeconds, 2) + " s tail), "
          + juce::String (s.realTimeFactor, 1) + "x real time"
          + (s.outputCeilingDbtp ? ", plug-in ceiling " + juce::String (*s.outputCeilingDbtp, 1) + " dBTP" : juce::String())
+         + loudnessSettings (s)
          + "; in: peak " + decibels (s.peakIn) + ", RMS " + decibels (s.rmsIn) + ", " + loudness (s.loudnessIn) + nonFinite (s.nonFiniteIn)
          + "; out: peak " + decibels (s.peakOut) + ", RMS " + decibels (s.rmsOut) + ", " + loudness (s.loudnessOut) + nonFinite (s.nonFiniteOut)
          + (s.normalisation ? normalisation (*s.normalisation) : juce::String())
