@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+
 // A gain in dB that glides towards a target at a bounded speed and is applied
 // without steps: the gain is worked out in dB every 32 samples at most and
 // interpolated linearly, sample by sample, in between. While held, it stays
@@ -22,6 +24,8 @@ public:
     // (never slower than the prepared speed); reset() or resume() restores that speed.
     void leaveWithin (double seconds) noexcept;
     void resume() noexcept { maxStepPerSample = preparedStepPerSample; }
+    // A speed for the moves from now on (at least the prepared one); resume() goes back.
+    void setSpeed (double maxDbPerSecond) noexcept { maxStepPerSample = std::max (preparedStepPerSample, maxDbPerSecond / sampleRate); }
     void hold (bool shouldHold) noexcept { held = shouldHold; }
     double getDb() const noexcept { return current; }
 

@@ -15,6 +15,8 @@ void PhraseRider::reset (double gainDbNow) noexcept
     blocks.reset();
     gate.reset();
     newest = counted = 0;
+    heldInARow = intoPhrase = 0;
+    fastFall = false;
     glide.reset (std::clamp (gainDbNow, -rangeDb, rangeDb));
     leaving = false;
     gainDb = (float) glide.getDb();
@@ -66,7 +68,21 @@ void PhraseRider::blockCompleted (double meanSquare) noexcept
     const auto counts = gate.admit (meanSquare);
     glide.hold (! counts);
     if (! counts)
+    {
+        ++heldInARow;
         return;
+    }
+    intoPhrase = heldInARow >= pauseBlocks ? 1 : intoPhrase + 1;
+    heldInARow = 0;
+
+    const auto target = (double) targetLufs.load();
+    if (intoPhrase == 1)
+    {
+        fastFall = LoudnessBlocks::lufsOf (meanSquare) + glide.getDb() > target + loudStartLu;
+        if (fastFall)
+            counted = 0; // the phrase before says nothing about this one
+    }
+    fastFall = fastFall && intoPhrase <= fastFallBlocks;
 
     newest = (newest + 1) % windowBlocks;
     history[newest] = meanSquare;
@@ -75,5 +91,10 @@ void PhraseRider::blockCompleted (double meanSquare) noexcept
     for (int age = 0; age < counted; ++age)
         sum += history[(newest - age + windowBlocks) % windowBlocks];
     const auto loudness = LoudnessBlocks::lufsOf (sum / counted);
-    glide.setTarget (std::clamp ((double) targetLufs.load() - loudness, -rangeDb, rangeDb));
+    const auto aim = std::clamp (target - loudness, -rangeDb, rangeDb);
+    glide.setTarget (aim);
+    if (fastFall && aim < glide.getDb())
+        glide.setSpeed (fastFallDbPerSecond);
+    else
+        glide.resume();
 }

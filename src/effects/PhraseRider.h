@@ -19,6 +19,14 @@
 // distortion. Measuring before the gain (feed-forward) means the gain never
 // chases itself; it adds no latency.
 //
+// A phrase after a pause meets the gain the pause held. When its first 100 ms
+// with that gain would already be more than 3 LU over the target (a shout after
+// a whisper), the measurement starts again from that block and, for the
+// first 300 ms of the phrase, the gain falls at up to 240 dB per second: the
+// loud start is brought down within about 200 ms instead of a second, so
+// the gain held for the quiet phrase does not drive the chain into clipping.
+// A quiet phrase after a loud one rises at the usual speed.
+//
 // Threads: prepare while no audio runs; reset and process on the audio thread
 // (no allocation, lock or wait); the target and the gain on any thread.
 class PhraseRider
@@ -27,6 +35,12 @@ public:
     static constexpr double rangeDb = 12.0;
     static constexpr double maxDbPerSecond = 24.0;
     static constexpr int windowBlocks = 6; // 600 ms
+    // A pause: at least this many held blocks in a row.
+    static constexpr int pauseBlocks = 3;
+    // The fast fall at the start of a phrase that comes in too loud.
+    static constexpr double loudStartLu = 3.0;
+    static constexpr int fastFallBlocks = 3;
+    static constexpr double fastFallDbPerSecond = 240.0;
     static constexpr float defaultTargetLufs = -18.0f;
     static constexpr float minimumTargetLufs = -30.0f;
     static constexpr float maximumTargetLufs = -10.0f;
@@ -59,6 +73,10 @@ private:
     // The counted blocks' mean squares, newest at `newest`; `counted` of them valid.
     double history[windowBlocks] = {};
     int newest = 0, counted = 0;
+    // Held blocks in a row up to the last one; counted blocks since the last pause.
+    int heldInARow = 0, intoPhrase = 0;
+    // This phrase came in too loud: the gain may fall fast for its first blocks.
+    bool fastFall = false;
     GainGlide glide;
     bool leaving = false;
     RelaxedAtomic<float> targetLufs { defaultTargetLufs };

@@ -359,3 +359,31 @@ TEST (LoudnessGains, RealTimeSafeAndRecoverFromNonFiniteBlocks)
     for (int i = samplesOf (1.0, rate); i < riderAudio.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (riderAudio.getSample (0, i)) && std::isfinite (matchAudio.getSample (1, i))) << i;
 }
+
+// A shouted phrase after a pause that held a whisper's gain: RIDE brings its
+// start down within a few hundred milliseconds (the 400 ms from 300 ms after
+// the onset already within 3 LU of the target, where the held gain alone
+// would leave it 18 LU over), while a whisper after a shout rises at the usual speed.
+TEST (PhraseRider, ALoudPhraseAfterAPauseIsBroughtDownFast)
+{
+    for (auto rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Take take (rate);
+        take.phrase (-30.0, 3.0).roomTone (1.0).phrase (-12.0, 3.0).roomTone (1.0).phrase (-30.0, 3.0);
+        PhraseRider rider;
+        rider.prepare (rate, 512, channels);
+        auto audio = take.audio;
+        runRider (rider, audio, 512);
+
+        const auto loudness = [&] (int from, int to) {
+            ReferenceLoudness meter (channels, rate);
+            meter.add (audio, from, to - from);
+            return meter.integrated();
+        };
+        const auto shout = take.starts[2], whisper = take.starts[4];
+        EXPECT_NEAR (loudness (shout + samplesOf (0.3, rate), shout + samplesOf (0.7, rate)), -18.0, 3.0);
+        // A quiet start is not a danger: after 400 ms it is still well under the target.
+        EXPECT_LT (loudness (whisper + samplesOf (0.1, rate), whisper + samplesOf (0.5, rate)), -23.0);
+    }
+}

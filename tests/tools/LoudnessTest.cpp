@@ -5,6 +5,8 @@
 #include "RenderTestFiles.h"
 #include "TestSignals.h"
 
+#include "LoudnessPreroll.h"
+
 #include <gtest/gtest.h>
 
 using namespace RenderTestFiles;
@@ -347,11 +349,11 @@ TEST (Loudness, MatchKeepsTheInputLoudnessThroughALoudPreset)
     ASSERT_FALSE (s.matchGain.empty);
     EXPECT_NEAR (s.matchGain.lowestDb, -louder, 1.0);
     EXPECT_NEAR (s.matchGain.highestDb, -louder, 1.0);
-    EXPECT_EQ (s.prerollSeconds, 10.0);
+    EXPECT_EQ (s.prerollSeconds, LoudnessPreroll::seconds);
     const auto first = integratedOf (read (matched.output), rate, 0.0, 1.0) - integratedOf (read (plain.input), rate, 0.0, 1.0);
     EXPECT_NEAR (first, 0.0, 1.0) << "the first second";
     EXPECT_TRUE (describe (s).contains ("; MATCH on (gain " + juce::String (s.matchGain.lowestDb, 1))) << describe (s);
-    EXPECT_TRUE (describe (s).contains (", RIDE off, after a 10.0 s pre-roll; in: ")) << describe (s);
+    EXPECT_TRUE (describe (s).contains (", RIDE off, after " + juce::String (LoudnessPreroll::seconds, 1) + " s of pre-roll; in: ")) << describe (s);
 
     const auto record = reportRecord (matched, result);
     EXPECT_EQ (record["match"]["on"], juce::var (true));
@@ -359,7 +361,7 @@ TEST (Loudness, MatchKeepsTheInputLoudnessThroughALoudPreset)
     EXPECT_NEAR ((double) record["match"]["gain_max_db"], s.matchGain.highestDb, 0.006);
     EXPECT_EQ (record["settings"]["match"], juce::var (true));
     EXPECT_EQ (record["ride"]["on"], juce::var (false));
-    EXPECT_EQ (record["preroll_s"], juce::var (10.0));
+    EXPECT_EQ (record["preroll_s"], juce::var (LoudnessPreroll::seconds));
 }
 
 // The pre-roll that settles MATCH and RIDE leaves nothing in the file: a take

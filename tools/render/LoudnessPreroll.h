@@ -11,15 +11,15 @@
 // before the render, its output thrown away, so that the loudness stages'
 // gains have settled when the file begins, as in a host where the plug-in has
 // been playing. Switched on at the first sample, MATCH would start from 0 dB
-// and glide at 8 dB per second: a preset 15 LU louder than its input would
+// and glide at 6 dB per second: a preset 15 LU louder than its input would
 // leave the first two seconds up to 15 dB too loud, and a short file several
 // LU louder than its input. Silence as long as the plug-in's tail follows,
 // so that the pre-roll's echoes and reverb have died away when the render
 // starts; the stages' gates pass over silence, so their gains hold through it.
 namespace LoudnessPreroll
 {
-// MATCH needs 6 s to go from 0 dB anywhere in its range: its 3 s window (30
-// blocks of 100 ms) filled, then 24 dB at 8 dB per second.
+// MATCH needs 7 s to go from 0 dB anywhere in its range: its 3 s window (30
+// blocks of 100 ms) filled, then 24 dB at 6 dB per second.
 inline constexpr double matchSettleSeconds = MatchGain::windowBlocks * 0.1 + MatchGain::rangeDb / MatchGain::maxDbPerSecond;
 // The input heard first; the rest of it leaves room for pauses.
 inline constexpr double seconds = matchSettleSeconds + 4.0;

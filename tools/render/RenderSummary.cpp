@@ -67,7 +67,7 @@ juce::String loudnessSettings (const RenderSummary& s)
     const auto match = s.matchOn ? "MATCH on (" + gainRange (s.matchGain) + ")" : juce::String ("MATCH off");
     const auto ride = s.rideTargetLufs ? "RIDE on at " + juce::String (*s.rideTargetLufs, 1) + " LUFS (" + gainRange (s.rideGain) + ")"
                                        : juce::String ("RIDE off");
-    const auto preroll = s.prerollSeconds ? ", after a " + juce::String (*s.prerollSeconds, 1) + " s pre-roll" : juce::String();
+    const auto preroll = s.prerollSeconds ? ", after " + juce::String (*s.prerollSeconds, 1) + " s of pre-roll" : juce::String();
     return "; " + match + ", " + ride + preroll;
 }
 
