@@ -157,3 +157,12 @@ BENCHMARK (processBlock)
     ->ArgNames ({ "rate", "block", "channels", "setting" })
     ->ArgsProduct ({ { 48000 }, { 32, 512 }, { 2 }, { defaults, defaultsWithMatch, defaultsWithRide } })
     ->Unit (benchmark::kMicrosecond);
+
+// The whole plug-in at its defaults (48 kHz stereo), the output meter and the
+// gain-reduction values running as always; the meter alone is outputMeterAlone
+// in MeterBench.cpp.
+BENCHMARK (processBlock)
+    ->Name ("processBlockMeters")
+    ->ArgNames ({ "rate", "block", "channels", "setting" })
+    ->ArgsProduct ({ { 48000 }, { 32, 512 }, { 2 }, { defaults } })
+    ->Unit (benchmark::kMicrosecond);

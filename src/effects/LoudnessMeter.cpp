@@ -14,6 +14,7 @@ void LoudnessMeter::reset() noexcept
     std::fill (std::begin (history), std::end (history), 0.0);
     newest = 0;
     completedBlocks = 0;
+    momentaryMeanSquare = 0.0;
     momentary = shortTerm = LoudnessBlocks::silenceLufs;
 }
 
@@ -44,6 +45,7 @@ void LoudnessMeter::blockCompleted (double meanSquare) noexcept
         if (age < momentaryBlocks)
             recent += value;
     }
-    momentary = LoudnessBlocks::lufsOf (recent / momentaryBlocks);
+    momentaryMeanSquare = recent / momentaryBlocks;
+    momentary = LoudnessBlocks::lufsOf (momentaryMeanSquare);
     shortTerm = LoudnessBlocks::lufsOf (all / shortTermBlocks);
 }

@@ -25,6 +25,11 @@ public:
     double getShortTermLufs() const noexcept { return shortTerm; }
     // 100 ms blocks completed since the last reset.
     long long getBlocksCompleted() const noexcept { return completedBlocks; }
+    // Samples still missing from the 100 ms block under way: a block this
+    // long ends exactly at the next step.
+    int samplesLeftInBlock() const noexcept { return blocks.samplesLeftInBlock(); }
+    // The momentary window's K-weighted mean square (what getMomentaryLufs reads).
+    double getMomentaryMeanSquare() const noexcept { return momentaryMeanSquare; }
 
 private:
     void blockCompleted (double meanSquare) noexcept;
@@ -34,6 +39,7 @@ private:
     double history[shortTermBlocks] = {};
     int newest = 0;
     long long completedBlocks = 0;
+    double momentaryMeanSquare = 0.0;
     double momentary = LoudnessBlocks::silenceLufs;
     double shortTerm = LoudnessBlocks::silenceLufs;
 };

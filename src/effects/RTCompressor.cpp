@@ -1,7 +1,9 @@
 #include "effects/RTCompressor.h"
 #include "util/MeanChannelRms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -118,17 +120,16 @@ void RTCompressor::compress (const ConstBlock& detector, const ConstBlock& input
     if (input.getNumSamples() == 0)
         return;
 
-    if (mode == DetectorMode::PerSample)
-        compressPerSample (detector, input, output);
-    else
-        compressBlock (detector, input, output);
+    const auto largest = mode == DetectorMode::PerSample ? compressPerSample (detector, input, output)
+                                                         : compressBlock (detector, input, output);
 
     // A non-finite parameter (or an overflow) must not freeze the gain forever.
     if (! std::isfinite (envelope))
         envelope = 0.0f;
+    blockReductionDb = std::isfinite (largest) ? largest : 0.0f;
 }
 
-void RTCompressor::compressPerSample (const ConstBlock& detector, const ConstBlock& input, const Block& output)
+float RTCompressor::compressPerSample (const ConstBlock& detector, const ConstBlock& input, const Block& output)
 {
     if (slope >= 1.0f)
     {
@@ -137,8 +138,9 @@ void RTCompressor::compressPerSample (const ConstBlock& detector, const ConstBlo
         const float makeUp = outputGain;
         if (makeUp != 0.0f)
             output.multiplyBy ((float) std::pow (10.0, (double) makeUp / 20.0));
-        return;
+        return 0.0f;
     }
+    float largest = -std::numeric_limits<float>::infinity();
 
     const auto ka = coefficient (attack, sampleRate);
     const auto kr = coefficient (release, sampleRate);
@@ -161,25 +163,29 @@ void RTCompressor::compressPerSample (const ConstBlock& detector, const ConstBlo
         const auto reduction = gainReduction (level);
         const auto k = reduction > envelope ? ka : kr;
         envelope = k > 0.0f ? k * envelope + (1.0f - k) * reduction : reduction;
+        largest = std::max (largest, envelope);
 
         const auto gain = appliedGain (envelope);
         for (size_t ch = 0; ch < channels; ++ch)
             output.getChannelPointer (ch)[i] = finiteOrReplaced (input.getChannelPointer (ch)[i]) * gain;
     }
+    return samples > 0 ? largest : 0.0f;
 }
 
-void RTCompressor::compressBlock (const ConstBlock& detector, const ConstBlock& input, const Block& output)
+float RTCompressor::compressBlock (const ConstBlock& detector, const ConstBlock& input, const Block& output)
 {
     const auto level = measureBlockLevelDb (mode, detector) + inputGain;
 
     if (level < levelFloorDb)
     {
+        // Passed unchanged: no reduction applied while the envelope decays.
         releaseBlock (input, output, sampleRate);
-        return;
+        return 0.0f;
     }
 
     const auto reduction = gainReduction (level);
     const auto ka = coefficient (attack, sampleRate);
+    const auto before = envelope;
     const auto channels = juce::jmin (input.getNumChannels(), output.getNumChannels());
     const auto samples = juce::jmin (input.getNumSamples(), output.getNumSamples());
 
@@ -190,4 +196,7 @@ void RTCompressor::compressBlock (const ConstBlock& detector, const ConstBlock& 
         for (size_t ch = 0; ch < channels; ++ch)
             output.getChannelPointer (ch)[i] = finiteOrReplaced (input.getChannelPointer (ch)[i]) * gain;
     }
+    // Within a block the envelope moves one way, towards one target: its
+    // largest value is at one end.
+    return samples > 0 ? std::max (envelope, ka > 0.0f ? ka * before + (1.0f - ka) * reduction : reduction) : 0.0f;
 }

@@ -42,16 +42,22 @@ public:
 
     DetectorMode getMode() const noexcept { return mode; }
 
+    // The largest gain reduction the last processed block applied, in dB
+    // (positive: the envelope, without the input and output gains); any thread.
+    float getBlockReductionDb() const noexcept { return blockReductionDb.load(); }
+
     // Level in dB that a block detector measures on `block` (input gain not included).
     static float measureBlockLevelDb (DetectorMode mode, const juce::dsp::AudioBlock<const float>& block) noexcept;
 
 private:
     void compress (const juce::dsp::AudioBlock<const float>& detector, const juce::dsp::AudioBlock<const float>& input,
                    const juce::dsp::AudioBlock<float>& output);
-    void compressPerSample (const juce::dsp::AudioBlock<const float>& detector,
+    // Each returns the largest reduction it applied.
+    float compressPerSample (const juce::dsp::AudioBlock<const float>& detector,
                             const juce::dsp::AudioBlock<const float>& input, const juce::dsp::AudioBlock<float>& output);
-    void compressBlock (const juce::dsp::AudioBlock<const float>& detector, const juce::dsp::AudioBlock<const float>& input,
+    float compressBlock (const juce::dsp::AudioBlock<const float>& detector, const juce::dsp::AudioBlock<const float>& input,
                         const juce::dsp::AudioBlock<float>& output);
 
     const DetectorMode mode;
+    RelaxedAtomic<float> blockReductionDb { 0.0f };
 };

@@ -51,6 +51,32 @@ float Processor::getCeilingGainReductionDb() const noexcept
     return ceiling.getGainReductionDb();
 }
 
+Processor::GainReductions Processor::getGainReductions() const noexcept
+{
+    return { compressorReductionDb, deEsserReductionDb, limiterReductionDb, ceiling.getGainReductionDb() };
+}
+
+void Processor::followTransport() noexcept
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+    const auto now = position->getIsPlaying() ? Transport::playing : Transport::stopped;
+    // A take starts: the programme measured from here is the one to deliver.
+    if (now == Transport::playing && transport == Transport::stopped)
+        outputMeter.requestReset();
+    transport = now;
+}
+
+void Processor::meterOutput (const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    followTransport();
+    outputMeter.process (block);
+}
+
 void Processor::setLoudnessMatch (bool on)
 {
     if (loudness.setMatch (on))
@@ -72,6 +98,12 @@ void Processor::postChain (FXContext& context)
 {
     loudness.leaveChain (context, std::get<outputGainIndex> (preset->getValues())->getPlainValue());
     ceiling.process (context, false);
+
+    auto& stages = *chain;
+    compressorReductionDb = stages.compressor().bypassed ? 0.0f : stages.compressor().getBlockReductionDb();
+    deEsserReductionDb = stages.deEsser().bypassed ? 0.0f : stages.deEsser().getCompressor (1).getBlockReductionDb();
+    limiterReductionDb = stages.limiter().bypassed ? 0.0f : stages.limiter().getBlockReductionDb();
+    meterOutput (context.getOutputBlock());
 }
 
 void Processor::stateLoaded (juce::XmlElement* root)
@@ -117,6 +149,7 @@ void Processor::postPrepare (bool)
     // The ceiling survives a rebuild; its look-ahead follows the new rate.
     ceiling.prepare ((double) sampleRate, blockSize, numChannels);
     loudness.prepare ((double) sampleRate, blockSize, numChannels);
+    outputMeter.prepare ((double) sampleRate, numChannels, blockSize);
 
     auto& inputGainParameter = chain->getParameterSet()->get<inputGainIndex>();
     inputGainParameter.setCallback ([this] (float decibels) {
@@ -149,6 +182,12 @@ void Processor::postBypass (FXContext& context)
     // The host compensates the reported latency also while the plug-in is bypassed.
     ceiling.process (context, true);
     outputLevel = 0.0f;
+
+    compressorReductionDb = 0.0f;
+    deEsserReductionDb = 0.0f;
+    limiterReductionDb = 0.0f;
+    // What the host receives now is the input: it is metered as well.
+    meterOutput (context.getOutputBlock());
 }
 
 void Processor::processBypassedDouble (juce::AudioBuffer<double>& buffer)

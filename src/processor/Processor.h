@@ -5,6 +5,7 @@
 #include "processor/FXProcessor.h"
 #include "processor/LoudnessStages.h"
 #include "processor/OutputCeilingStage.h"
+#include "processor/OutputMeter.h"
 
 #include <optional>
 
@@ -37,6 +38,26 @@ public:
     float getOutputCeilingSwitchBackDb() const noexcept;
     // Largest gain reduction of the ceiling's last block in dB (0 while off); any thread.
     float getCeilingGainReductionDb() const noexcept;
+
+    // Loudness and true peak of the output as the host receives it (after the
+    // ceiling; while bypassed, the input passed through), as of the last
+    // block; any thread. See OutputLoudness for the floor value.
+    OutputLoudness getOutputLoudness() const noexcept { return outputMeter.read(); }
+    // Clears the integrated loudness and the true peak; any thread. The host's
+    // transport starting from stopped does the same.
+    void resetOutputMeter() noexcept { outputMeter.requestReset(); }
+
+    // The largest gain reduction each dynamics stage applied in the last block,
+    // in dB (positive, as the ceiling's; the stage's envelope without its
+    // make-up), 0 while the stage or the plug-in is bypassed; any thread.
+    struct GainReductions
+    {
+        float compressorDb = 0.0f; // POWER (stage 2)
+        float deEsserDb = 0.0f;    // DE-ESSER: its high band, the only one that compresses (stage 6)
+        float limiterDb = 0.0f;    // the final limiter (stage 13)
+        float ceilingDb = 0.0f;    // the output ceiling, 0 while off
+    };
+    GainReductions getGainReductions() const noexcept;
 
     // MATCH: a gain after the chain that keeps the output as loud as the
     // plug-in's input (Output_Gain then trims on top). Off by default; kept in
@@ -80,6 +101,10 @@ protected:
     void writeStateElements (juce::XmlElement& root) override;
 
 private:
+    // audio thread: meters the block the host receives.
+    void meterOutput (const juce::dsp::AudioBlock<const float>& block) noexcept;
+    void followTransport() noexcept;
+
     RelaxedAtomic<float> inputLevel { 0.0f };
     RelaxedAtomic<float> outputLevel { 0.0f };
     RelaxedAtomic<float> inputGain { 1.0f };
@@ -90,6 +115,19 @@ private:
     LoudnessStages loudness;
     // The output ceiling's limiter, switch, switch-back value, latency and crossfade.
     OutputCeilingStage ceiling { *this };
+
+    OutputMeter outputMeter;
+    RelaxedAtomic<float> compressorReductionDb { 0.0f };
+    RelaxedAtomic<float> deEsserReductionDb { 0.0f };
+    RelaxedAtomic<float> limiterReductionDb { 0.0f };
+    // The host's transport as last seen on the audio thread.
+    enum class Transport
+    {
+        unknown,
+        stopped,
+        playing
+    };
+    Transport transport = Transport::unknown;
 
     // The editor's size in 5 x 3 px steps (see EditorScaleSetting).
     std::atomic<int> editorScaleSteps;
