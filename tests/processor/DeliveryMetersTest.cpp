@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -234,4 +236,34 @@ TEST (DeliveryMeters, AllocateNothingOnTheAudioThread)
     render (h, audio);
     EXPECT_EQ (counter.getCount(), 0u);
     h.processor.setPlayHead (nullptr);
+}
+
+// The editor's thread reads every figure and asks for resets while the audio
+// thread plays: the values it reads are always whole and in range.
+TEST (DeliveryMetersConcurrency, ReadAndResetWhileProcessing)
+{
+    ProcessorHarness h (rate, block);
+    h.value<powerIndex>().setPlainValueAndNotify (1.0f, true);
+    h.processor.setOutputCeiling (-1.0f);
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::thread editor ([&] {
+        while (! done.load())
+        {
+            const auto figures = h.processor.getOutputLoudness();
+            const auto reductions = h.processor.getGainReductions();
+            const bool inRange = figures.truePeakDbtp >= OutputLoudness::floor && figures.truePeakDbtp < 20.0f
+                              && figures.integratedLufs >= OutputLoudness::floor && figures.integratedLufs < 20.0f
+                              && std::isfinite (reductions.compressorDb) && std::isfinite (reductions.limiterDb);
+            if (! inRange)
+                ADD_FAILURE() << figures.truePeakDbtp << " " << figures.integratedLufs;
+            if (reads.fetch_add (1) % 64 == 0)
+                h.processor.resetOutputMeter();
+        }
+    });
+    auto audio = speech (2.0);
+    render (h, audio);
+    done = true;
+    editor.join();
+    EXPECT_GT (reads.load(), 0);
 }
