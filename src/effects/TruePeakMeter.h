@@ -5,9 +5,10 @@
 // The highest true peak of a signal since the last reset, as a BS.1770-4
 // meter reads it: four points per sample interval (the sample and three
 // between), the three interpolated by a polyphase FIR, a Kaiser-windowed
-// sinc over 24 samples per phase (flat within 0.01 dB to 0.4 of the rate).
-// Like every 4x meter it may read up to 0.7 dB under a tone's crest near the
-// band edge, and within 0.05 dB of it up to 0.125 of the rate.
+// sinc over 24 samples per phase. Against a 16-times reconstruction it reads
+// within 0.02 dB of the nearest of its four points to a tone's crest up to
+// 0.4 of the rate; like every 4x meter it misses the crest by the distance
+// to that point: up to 0.06 dB to 0.125 of the rate, 0.45 dB at 0.4.
 //
 // Once the peak is held, a block whose samples (and the history the filter
 // still sees) cannot reach it anywhere between them is not interpolated.
