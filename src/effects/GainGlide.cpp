@@ -10,12 +10,26 @@ void GainGlide::prepare (double rate, double maxDbPerSecond) noexcept
     reset();
 }
 
-void GainGlide::leaveWithin (double seconds) noexcept
+bool GainGlide::leave (const juce::dsp::AudioBlock<float>& block, double seconds) noexcept
 {
-    target = 0.0;
-    held = false;
-    // A hair faster, so rounding in the steps cannot leave the end a stride late.
-    maxStepPerSample = std::max (preparedStepPerSample, std::abs (current) * (1.0 + 1.0e-9) / (seconds * sampleRate));
+    if (! leaving)
+    {
+        target = 0.0;
+        held = false;
+        // A hair faster, so rounding in the steps cannot leave the end a stride late.
+        maxStepPerSample = std::max (preparedStepPerSample, std::abs (current) * (1.0 + 1.0e-9) / (seconds * sampleRate));
+        leaving = true;
+    }
+    apply (block, 0, (int) block.getNumSamples());
+    return current == 0.0;
+}
+
+void GainGlide::stopLeaving() noexcept
+{
+    if (! leaving)
+        return;
+    leaving = false;
+    resume();
 }
 
 void GainGlide::reset (double db) noexcept
@@ -23,6 +37,7 @@ void GainGlide::reset (double db) noexcept
     target = current = db;
     linear = (float) std::pow (10.0, db / 20.0);
     held = false;
+    leaving = false;
     maxStepPerSample = preparedStepPerSample;
 }
 

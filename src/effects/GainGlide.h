@@ -20,9 +20,12 @@ public:
     void reset (double db = 0.0) noexcept;
 
     void setTarget (double db) noexcept { target = db; }
-    // Heads for 0 dB without hold, fast enough to get there within `seconds`
-    // (never slower than the prepared speed); reset() or resume() restores that speed.
-    void leaveWithin (double seconds) noexcept;
+    // Applied instead of apply() when the gain is switched off: heads for 0 dB
+    // without hold, fast enough to get there within `seconds` of the first
+    // call (never slower than the prepared speed). Returns whether it is there.
+    bool leave (const juce::dsp::AudioBlock<float>& block, double seconds) noexcept;
+    // Switched on again while leaving: on from the gain it reached, at the prepared speed.
+    void stopLeaving() noexcept;
     void resume() noexcept { maxStepPerSample = preparedStepPerSample; }
     // A speed for the moves from now on (at least the prepared one); resume() goes back.
     void setSpeed (double maxDbPerSecond) noexcept { maxStepPerSample = std::max (preparedStepPerSample, maxDbPerSecond / sampleRate); }
@@ -38,6 +41,7 @@ private:
     double maxStepPerSample = 0.0;
     double target = 0.0;
     double current = 0.0;
+    bool leaving = false;
     float linear = 1.0f;
     bool held = false;
 };

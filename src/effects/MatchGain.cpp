@@ -21,21 +21,16 @@ void MatchGain::reset (double gainDbNow) noexcept
     gate.reset();
     newest = counted = 0;
     glide.reset (std::clamp (gainDbNow, -rangeDb, rangeDb));
-    leaving = false;
     gainDb = (float) glide.getDb();
 }
 
 bool MatchGain::leave (const juce::dsp::AudioBlock<float>& output) noexcept
 {
-    if (! leaving)
-        glide.leaveWithin (leaveSeconds);
-    leaving = true;
-    glide.apply (output, 0, (int) output.getNumSamples());
+    const auto there = glide.leave (output, leaveSeconds);
     gainDb = (float) glide.getDb();
-    if (glide.getDb() != 0.0)
-        return false;
-    reset();
-    return true;
+    if (there)
+        reset();
+    return there;
 }
 
 void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input, float trimDb) noexcept
@@ -62,12 +57,7 @@ void MatchGain::measureInput (const juce::dsp::AudioBlock<const float>& input, f
 
 void MatchGain::apply (const juce::dsp::AudioBlock<float>& output, float trimDb) noexcept
 {
-    if (leaving)
-    {
-        // Switched on again while leaving: on from the gain it reached.
-        leaving = false;
-        glide.resume();
-    }
+    glide.stopLeaving();
     const auto length = (int) output.getNumSamples();
     for (int start = 0; start < length;)
     {

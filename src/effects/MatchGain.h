@@ -78,6 +78,5 @@ private:
     int newest = 0, counted = 0;
 
     GainGlide glide;
-    bool leaving = false;
     RelaxedAtomic<float> gainDb { 0.0f };
 };

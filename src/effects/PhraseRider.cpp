@@ -18,31 +18,21 @@ void PhraseRider::reset (double gainDbNow) noexcept
     heldInARow = intoPhrase = 0;
     fastFall = false;
     glide.reset (std::clamp (gainDbNow, -rangeDb, rangeDb));
-    leaving = false;
     gainDb = (float) glide.getDb();
 }
 
 bool PhraseRider::leave (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (! leaving)
-        glide.leaveWithin (leaveSeconds);
-    leaving = true;
-    glide.apply (block, 0, (int) block.getNumSamples());
+    const auto there = glide.leave (block, leaveSeconds);
     gainDb = (float) glide.getDb();
-    if (glide.getDb() != 0.0)
-        return false;
-    reset();
-    return true;
+    if (there)
+        reset();
+    return there;
 }
 
 void PhraseRider::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (leaving)
-    {
-        // Switched on again while leaving: on from the gain it reached.
-        leaving = false;
-        glide.resume();
-    }
+    glide.stopLeaving();
     const auto length = (int) block.getNumSamples();
     for (int start = 0; start < length;)
     {

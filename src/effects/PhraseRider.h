@@ -78,7 +78,6 @@ private:
     // This phrase came in too loud: the gain may fall fast for its first blocks.
     bool fastFall = false;
     GainGlide glide;
-    bool leaving = false;
     RelaxedAtomic<float> targetLufs { defaultTargetLufs };
     RelaxedAtomic<float> gainDb { 0.0f };
 };
